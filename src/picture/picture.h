@@ -69,8 +69,8 @@ std::string_view failureName(Failure failure);
 
 // Stretches the whole picture to dw x dh: each axis is scaled independently; where an axis
 // shrinks, a destination pixel averages the source pixels it covers (weighted by the covered
-// area, in premultiplied alpha); where it grows, source pixels are repeated. Result rows are
-// top-down 0xAARRGGBB, straight alpha. dw or dh of 0 gives an empty result.
+// area, in premultiplied alpha); where it grows, each destination pixel takes the source pixel
+// under its centre. Result rows are top-down 0xAARRGGBB, straight alpha. dw or dh of 0 gives an empty result.
 std::vector<std::uint32_t> stretchArea(const Picture& picture, std::uint32_t dw, std::uint32_t dh);
 
 }  // namespace icogen::picture

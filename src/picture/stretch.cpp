@@ -14,12 +14,15 @@ struct Tap {
 
 // For each destination index along one axis, the source indices it takes and their weights.
 // Shrinking (or keeping the size): the area each source pixel covers of the destination pixel.
-// Enlarging: the one source pixel under the destination pixel's left or top edge, repeated.
+// Enlarging: the one source pixel under the destination pixel's centre, so a symmetric picture
+// stays symmetric (3 pixels across 32 become 11 + 10 + 11, not 11 + 11 + 10).
 std::vector<std::vector<Tap>> axisTaps(std::uint32_t src, std::uint32_t dst) {
     std::vector<std::vector<Tap>> taps(dst);
     if (dst > src) {
         for (std::uint32_t i = 0; i < dst; ++i) {
-            const auto s = static_cast<std::uint32_t>(std::uint64_t{i} * src / dst);
+            // The centre i + 1/2 of the destination pixel, mapped back: (2i + 1) * src / (2 dst).
+            const auto s = static_cast<std::uint32_t>((std::uint64_t{2} * i + 1) * src /
+                                                      (2 * std::uint64_t{dst}));
             taps[i].push_back({s, 1.0});
         }
         return taps;
@@ -42,8 +45,7 @@ std::vector<std::vector<Tap>> axisTaps(std::uint32_t src, std::uint32_t dst) {
 std::vector<std::uint32_t> stretchArea(const Picture& picture, std::uint32_t dw, std::uint32_t dh) {
     const std::uint32_t sw = picture.pixelWidth;
     const std::uint32_t sh = picture.pixelHeight;
-    if (dw == 0 || dh == 0 || sw == 0 || sh == 0 ||
-        picture.pixels.size() < std::uint64_t{sw} * sh)
+    if (dw == 0 || dh == 0 || sw == 0 || sh == 0 || picture.pixels.size() < std::uint64_t{sw} * sh)
         return {};
 
     const auto xTaps = axisTaps(sw, dw);
@@ -100,7 +102,8 @@ std::vector<std::uint32_t> stretchArea(const Picture& picture, std::uint32_t dw,
                 const double v = premultiplied / acc[x].a;
                 return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 255.0)));
             };
-            const auto alpha = static_cast<std::uint32_t>(std::lround(std::clamp(a * 255.0, 0.0, 255.0)));
+            const auto alpha =
+                static_cast<std::uint32_t>(std::lround(std::clamp(a * 255.0, 0.0, 255.0)));
             out[std::size_t{y} * dw + x] =
                 alpha << 24 | channel(acc[x].r) << 16 | channel(acc[x].g) << 8 | channel(acc[x].b);
         }

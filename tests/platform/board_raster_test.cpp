@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "picture_builders.h"
 
@@ -179,6 +180,48 @@ TEST(StretchedPicture, EnlargingRepeatsSourcePixels) {
     EXPECT_EQ(board.pixel(6, 1), kBack);
     EXPECT_EQ(board.pixel(2, 3), kBack);
 }
+
+// Enlarging takes the source pixel under each destination pixel's centre, so runs are as even
+// as the sizes allow and a symmetric picture stays symmetric.
+struct EnlargeCase {
+    std::string name;
+    int source;               // pixels across (and down) the picture
+    int side;                 // the square it is stretched into
+    std::vector<int> widths;  // how many board pixels each source pixel becomes, in order
+};
+
+class EnlargeTest : public ::testing::TestWithParam<EnlargeCase> {};
+
+TEST_P(EnlargeTest, EachSourcePixelCoversTheCentresOverIt) {
+    const EnlargeCase& c = GetParam();
+    // Each source pixel has its own colour; the same index across and down.
+    auto colour = [](int i) { return 0xFF000000u | static_cast<std::uint32_t>(i * 40 + 10); };
+    const auto pic = makePicture(c.source, c.source, [&](int x, int y) {
+        return colour(x) | static_cast<std::uint32_t>(y * 40 + 10) << 8;
+    });
+    BoardRaster board(c.side, c.side, kBack);
+    board.drawPictureStretched(&pic, 0, 0, c.side, c.side);
+    int at = 0;
+    for (int i = 0; i < c.source; ++i) {
+        for (int k = 0; k < c.widths[static_cast<std::size_t>(i)]; ++k, ++at) {
+            const Color want =
+                testing::colorOf(0xFF000000u | static_cast<std::uint32_t>(i * 40 + 10) << 8 |
+                                 static_cast<std::uint32_t>(i * 40 + 10));
+            ASSERT_EQ(board.pixel(at, at), want) << "diagonal pixel " << at;
+        }
+    }
+    ASSERT_EQ(at, c.side);
+}
+
+INSTANTIATE_TEST_SUITE_P(Centres, EnlargeTest,
+                         ::testing::Values(EnlargeCase{"ThreeInto32", 3, 32, {11, 10, 11}},
+                                           EnlargeCase{"ThreeInto16", 3, 16, {5, 6, 5}},
+                                           EnlargeCase{"FiveInto16", 5, 16, {3, 3, 4, 3, 3}},
+                                           EnlargeCase{"SevenInto32", 7, 32, {5, 4, 5, 4, 5, 4, 5}},
+                                           EnlargeCase{"OneInto16", 1, 16, {16}},
+                                           EnlargeCase{
+                                               "EightInto16", 8, 16, {2, 2, 2, 2, 2, 2, 2, 2}}),
+                         [](const auto& info) { return info.param.name; });
 
 struct AlphaCase {
     std::string name;
