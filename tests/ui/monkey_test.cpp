@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -320,7 +319,6 @@ class Monkey {
     // ---- the editor --------------------------------------------------------------------------
     void editorSession(QDialog& dialog) {
         auto& e = static_cast<EditorWindow&>(dialog);
-        editor_ = &e;
         ++sessions_;
         note("editor opened");
         e.颜色选择器1->setOtherColorChooser([this](QWidget*, Color) -> std::optional<Color> {
@@ -342,7 +340,6 @@ class Monkey {
             if (!e.isVisible() && e.result() == QDialog::Accepted) converted_ = false;
             check(e.isVisible());
         }
-        editor_ = nullptr;
     }
 
     // A point of 画板1's drawing area (now and then on its edge or just off it), in the editor's
@@ -574,8 +571,7 @@ class Monkey {
     ProgramState state_;
     ScriptedDesktop desktop_;
     std::unique_ptr<ui::MainWindow> window_;
-    QPointer<EditorWindow> editor_;
-    int endCalls_ = 0;
+    int endCalls_ = 0;  // 退出 ends the real program; here the run goes on
 
     bool held_ = false;  // the left button is down
     QPoint pointer_;
