@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Drives the built program on an X server as a user would: picks a picture (the file dialogs are
 # Qt's own: the path is typed and Enter pressed), converts it, opens the editor, paints the
-# top-left pixel transparent, accepts, saves the icon and leaves with 退出.
+# top-left pixel transparent, accepts, saves the icon and leaves with 退出. On the way it checks
+# strokes (see "Strokes" below): one cut short by Esc paints nothing afterwards, and a quick drag
+# paints a line without gaps.
 #
 # Usage (inside xvfb-run): editor_flow_e2e.sh ICOGEN PICTURE OUTPUT
 # Environment: E2E_FORMAT=dual checks "16×16,32×32" first (the grid then shows 16x16);
@@ -66,6 +68,51 @@ confirmDialog() {
     gone '^icogen$'
 }
 
+# ---- Strokes -------------------------------------------------------------------------------
+# Both in the start format "32×32": 8-pixel cells; 画板1 starts at 6, 6 with a 1-pixel edge, so
+# cell (c, r) has its centre at client point (7 + 8c + 4, 7 + 8r + 4) of the editor.
+cellX() { echo $((X + 11 + 8 * $1)); }
+cellY() { echo $((Y + 11 + 8 * $1)); }
+
+# Opens the editor, presses the left button on the grid, presses Esc while holding it (the editor
+# closes) and releases the button over whatever lies there now.
+strokeCutShortByEsc() {
+    [ "${E2E_FORMAT:-}" = dual ] && return
+    local X Y WIDTH HEIGHT SCREEN WINDOW editor
+    clickIn "$main" 291 65 # 编辑
+    editor=$(shown '^图标编辑$')
+    [ -n "$editor" ] || fail "the editor did not open"
+    timeout 30 xdotool windowfocus --sync "$editor" || fail "no keyboard focus for the editor"
+    eval "$(xdotool getwindowgeometry --shell "$editor")"
+    xdotool mousemove "$(cellX 12)" "$(cellY 12)" mousedown 1
+    sleep 0.2
+    xdotool key Escape
+    gone '^图标编辑$'
+    xdotool mouseup 1
+}
+
+# In the open editor: moves the pointer over cells (20, 5), (25, 8) and (28, 2) without pressing
+# anything, then drags quickly (one movement) from cell (5, 20) to cell (15, 24), ten cells to the
+# right and four down. Only the line's cells may be painted: (5, 20) (6, 20) (7, 21) (8, 21)
+# (9, 22) (10, 22) (11, 22) (12, 23) (13, 23) (14, 24) (15, 24).
+strokeMovesAndQuickDrag() {
+    [ "${E2E_FORMAT:-}" = dual ] && return
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    local cell
+    for cell in "20 5" "25 8" "28 2"; do
+        set -- $cell
+        xdotool mousemove "$(cellX "$1")" "$(cellY "$2")"
+        sleep 0.1
+    done
+    xdotool mousemove "$(cellX 5)" "$(cellY 20)" mousedown 1
+    sleep 0.1
+    xdotool mousemove "$(cellX 15)" "$(cellY 24)"
+    sleep 0.1
+    xdotool mouseup 1
+}
+# ---- end of Strokes -------------------------------------------------------------------------
+
 "$icogen" &
 pid=$!
 
@@ -79,9 +126,12 @@ dialog=$(shown '^Open$')
 [ -n "$dialog" ] || fail "no open dialog"
 confirmDialog "$dialog" '^Open$' "$picture"
 
+strokeCutShortByEsc
+
 clickIn "$main" 291 65 # 编辑
 editor=$(shown '^图标编辑$')
 [ -n "$editor" ] || fail "the editor did not open"
+strokeMovesAndQuickDrag "$editor"
 # 画板1 starts at 6, 6 with a 1-pixel edge: client point (3, 3) is in the top-left cell.
 clickIn "$editor" 10 10
 

@@ -1,6 +1,8 @@
 // The whole flow on a real X server, as a user would do it: pick a picture, convert it, open the
 // editor, paint the top-left pixel transparent, accept, save. The saved file carries the
-// pixel's mask bit, and the program's own decoder shows the pixel transparent.
+// pixel's mask bit, and the program's own decoder shows the pixel transparent. On the way the
+// script cuts a stroke short with Esc, moves over the grid without pressing and drags quickly
+// across ten cells: only the drag's line, without gaps, is painted besides the top-left pixel.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,8 +12,11 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <array>
 #include <bit>
-#include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "icon/icon_file.h"
 #include "picture/picture.h"
@@ -22,9 +27,15 @@ namespace {
 const QString program = QStringLiteral(ICOGEN_BIN_DIR "/icogen");
 
 QString scriptPath() {
-    return QString::fromStdString(
-        (std::filesystem::path(__FILE__).parent_path() / "editor_flow_e2e.sh").string());
+    return QStringLiteral(ICOGEN_SOURCE_DIR "/tests/app/editor_flow_e2e.sh");
 }
+
+// Strokes: the cells (column, row from the top) of the quick drag from cell (5, 20) to cell
+// (15, 24), ten across and four down: on each column the row nearest to the straight line.
+const std::vector<std::pair<int, int>> quickDragLine = {
+    {5, 20},  {6, 20},  {7, 21},  {8, 21},  {9, 22},  {10, 22},
+    {11, 22}, {12, 23}, {13, 23}, {14, 24}, {15, 24},
+};
 
 TEST(EditorFlowUnderXvfb, PaintedTransparentPixelReachesTheSavedFile) {
     for (const char* tool : {"xvfb-run", "xdotool", "bash", "timeout"}) {
@@ -84,11 +95,28 @@ TEST(EditorFlowUnderXvfb, PaintedTransparentPixelReachesTheSavedFile) {
     EXPECT_EQ(bytes[next], 200);     // blue
     EXPECT_EQ(bytes[next + 2], 17);  // red 7 * 1 + 10
     EXPECT_EQ(bytes[next + 1], 10);  // green 7 * 0 + 10
-    // Only that one mask bit is set.
+    // Painted transparent: the top-left pixel and the quick drag's line, nothing else (not the
+    // cell of the stroke cut short by Esc, not the cells passed over without a press).
+    std::vector<std::pair<int, int>> painted = quickDragLine;
+    painted.emplace_back(0, 0);
+    for (int r = 0; r < 32; ++r) {
+        for (int c = 0; c < 32; ++c) {
+            const bool transparent =
+                std::find(painted.begin(), painted.end(), std::pair{c, r}) != painted.end();
+            const auto at = icon::pixelAddress(icon::layout32, c, r);
+            const auto bit = icon::maskBitAddress(icon::layout32, c, r);
+            EXPECT_EQ((bytes[bit.byte] & bit.value) != 0, transparent) << c << "," << r;
+            const std::array<int, 3> colour = transparent
+                                                  ? std::array<int, 3>{0, 0, 0}
+                                                  : std::array<int, 3>{200, 7 * r + 10, 7 * c + 10};
+            EXPECT_EQ((std::array<int, 3>{bytes[at], bytes[at + 1], bytes[at + 2]}), colour)
+                << c << "," << r;
+        }
+    }
     int maskBits = 0;
     for (std::size_t i = icon::layout32.andMask; i < bytes.size(); ++i)
         maskBits += std::popcount(bytes[i]);
-    EXPECT_EQ(maskBits, 1);
+    EXPECT_EQ(maskBits, static_cast<int>(painted.size()));
 
     const auto decoded = picture::decodePicture(bytes);
     ASSERT_TRUE(decoded) << picture::failureName(decoded.failure);

@@ -58,12 +58,16 @@ void ScriptedDesktop::clearRecords() {
 
 bool ScriptedDesktop::showFileDialog(QWidget*, FileDialogComponent& dialog) {
     dialogs_.push_back(dialog);
-    if (fileAnswers_.empty()) {
+    std::optional<QString> answer;
+    if (!fileAnswers_.empty()) {
+        answer = fileAnswers_.front();
+        fileAnswers_.pop_front();
+    } else if (fileImproviser_) {
+        answer = fileImproviser_(dialog);
+    } else {
         ADD_FAILURE() << "a file dialog was shown with no answer queued; cancelling it";
         return false;
     }
-    const std::optional<QString> answer = fileAnswers_.front();
-    fileAnswers_.pop_front();
     if (!answer) return false;
     dialog.fileName = dialog.withDefaultExtension(*answer);
     return true;
@@ -73,12 +77,14 @@ MessageAnswer ScriptedDesktop::showMessage(QWidget*, const QString& text, const 
                                            MessageIcon icon, MessageButtons buttons) {
     Message message{text, title, icon, buttons, MessageAnswer::Ok};
     if (buttons == MessageButtons::YesNo) {
-        if (questionAnswers_.empty()) {
-            ADD_FAILURE() << "a Yes/No box was shown with no answer queued: " << text.toStdString();
-            message.answer = MessageAnswer::No;
-        } else {
+        if (!questionAnswers_.empty()) {
             message.answer = questionAnswers_.front();
             questionAnswers_.pop_front();
+        } else if (questionImproviser_) {
+            message.answer = questionImproviser_(text);
+        } else {
+            ADD_FAILURE() << "a Yes/No box was shown with no answer queued: " << text.toStdString();
+            message.answer = MessageAnswer::No;
         }
     }
     messages_.push_back(message);
@@ -93,6 +99,8 @@ void ScriptedDesktop::runModal(QDialog& window) {
         ModalScript script = std::move(modalScripts_.front());
         modalScripts_.pop_front();
         if (script) script(window);
+    } else if (modalImproviser_) {
+        modalImproviser_(window);
     }
     // What is still open is closed as the close box would close it.
     if (window.isVisible()) window.close();

@@ -30,7 +30,8 @@ class ScriptedDesktop : public platform::Desktop {
     // real dialog would); an empty path is confirmed as typed.
     void confirmFileDialog(const QString& path);
     void cancelFileDialog();
-    // Answers for Yes/No boxes. A Yes/No box with nothing queued fails the test and answers No.
+    // Answers for Yes/No boxes. A Yes/No box with nothing queued (and no improviser, below) fails
+    // the test and answers No.
     void answerYes();
     void answerNo();
     // Script for the next runModal. Without one, the window is shown and closed at once.
@@ -40,6 +41,21 @@ class ScriptedDesktop : public platform::Desktop {
     // The next read yields empty bytes without touching the disk.
     void failNextRead();
     void setLocalSeconds(int seconds) { seconds_ = seconds; }
+
+    // --- improvised answers, for randomized tests ---
+    // When nothing is queued, a file dialog, a Yes/No box or a modal window is handed to these
+    // instead (the file improviser returns the path to confirm, or none to cancel). Without them,
+    // such a dialog or Yes/No box fails the test and a modal window is shown and closed at once.
+    using FileImproviser =
+        std::function<std::optional<QString>(const platform::FileDialogComponent&)>;
+    using QuestionImproviser = std::function<platform::MessageAnswer(const QString& text)>;
+    void improviseFileDialogs(FileImproviser improviser) {
+        fileImproviser_ = std::move(improviser);
+    }
+    void improviseQuestions(QuestionImproviser improviser) {
+        questionImproviser_ = std::move(improviser);
+    }
+    void improviseModals(ModalScript script) { modalImproviser_ = std::move(script); }
 
     // --- records ---
     // A copy of the component's settings at each showing, before the answer was applied.
@@ -77,6 +93,9 @@ class ScriptedDesktop : public platform::Desktop {
     std::optional<platform::WriteStatus> failWrite_;
     bool failRead_ = false;
     int seconds_ = 1;
+    FileImproviser fileImproviser_;
+    QuestionImproviser questionImproviser_;
+    ModalScript modalImproviser_;
 
     std::vector<platform::FileDialogComponent> dialogs_;
     std::vector<Message> messages_;

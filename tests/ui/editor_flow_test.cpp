@@ -2,7 +2,9 @@
 // picture converted through 选择图片, edited, accepted, abandoned and opened again.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -138,6 +140,33 @@ TEST_F(EditorFlow, EditAcceptReopenAndAbandon) {
     });
     EXPECT_EQ(state.outputIcon, accepted);
     EXPECT_EQ(window->图标画板2->backgroundPicture(), accepted);
+}
+
+TEST_F(EditorFlow, AStrokeCutShortByEscNeverPaintsInALaterOpening) {
+    convert(window->单选框2);
+    const ByteBuffer converted = state.outputIcon;
+    // Pressed on the grid, Esc while the button is held: the editor closes.
+    edit([](QDialog& d) {
+        EditorWindow& e = editorOf(d);
+        QTest::mousePress(e.画板1, Qt::LeftButton, {}, onBoard(e.画板1, {100, 100}));
+        QTest::keyClick(&e, Qt::Key_Escape);
+        EXPECT_FALSE(e.isVisible());
+    });
+    EXPECT_FALSE(state.isPainting);
+    // The release lands on the main window.
+    QTest::mouseRelease(window.get(), Qt::LeftButton);
+    // Opened again, the pointer only moved over the grid, then 确定: nothing was painted.
+    edit([](QDialog& d) {
+        EditorWindow& e = editorOf(d);
+        for (QPoint p : {QPoint(20, 20), QPoint(120, 60), QPoint(240, 250)}) {
+            const QPointF local = onBoard(e.画板1, p);
+            QMouseEvent event(QEvent::MouseMove, local, e.画板1->mapToGlobal(local), Qt::NoButton,
+                              Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(e.画板1, &event);
+        }
+        QTest::mouseClick(e.按钮1, Qt::LeftButton);
+    });
+    EXPECT_EQ(state.outputIcon, converted);
 }
 
 TEST_F(EditorFlow, TwoSizeEditsAfterAOneSizeConversionMakeAFullTwoImageFile) {

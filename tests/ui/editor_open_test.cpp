@@ -137,14 +137,14 @@ TEST_F(EditorOpen, SetUpHighlightsTheFirstSizeAndHidesWhatTheFormatLacks) {
         SCOPED_TRACE(c.name);
         state = ProgramState{};
         convert(c.format);
-        state.isPainting = true;  // left as it was
-        state.previewColor = 0x00ABCDEF;
+        state.isPainting = true;          // a stroke left over: every opening starts without one
+        state.previewColor = 0x00ABCDEF;  // left as it was
         auto editor = openEditor(c.format);
         EditorWindow& e = *editor;
         EXPECT_EQ(state.editSize, c.editSize);
         EXPECT_EQ(state.labelBackColor, themeBackColor);
         EXPECT_EQ(state.gridBackColor, 0x00A75450u);
-        EXPECT_TRUE(state.isPainting);
+        EXPECT_FALSE(state.isPainting);
         EXPECT_EQ(state.previewColor, 0x00ABCDEFu);
 
         QLabel* shown = c.editSize == 1 ? e.标签1 : e.标签2;

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "editor_fixture.h"
 #include "platform/color_picker.h"
@@ -233,25 +236,149 @@ TEST_F(EditorPaint, MovementWithoutAPressOrAfterLeavingOverTheBackgroundPaintsNo
     EXPECT_TRUE(state.isPainting);
 }
 
-TEST_F(EditorPaint, PositionsOutsideTheDrawingAreaPaintNothing) {
+TEST_F(EditorPaint, StrokesThatStayOutsideTheDrawingAreaPaintNothing) {
+    // Reported while the button is held and the pointer is dragged off the board, or pressed on
+    // its edge. Each stroke stays on one side of the grid, so no line between its positions
+    // crosses it.
+    const std::vector<QPoint> strokes[] = {
+        {{256, 256}, {100000, 5}, {256, 250}, {400, -100000}, {256, 0}},
+        {{-1, 0}, {-300, -300}, {-1, 255}, {-100000, 5}, {-1, 128}},
+        {{0, -1}, {5, -100000}, {255, -1}, {-40, -8}},
+        {{10, 256}, {200, 100000}, {255, 256}, {-5, 300}},
+    };
     for (int size : {1, 2}) {
         SCOPED_TRACE(size);
         auto editor = open(size);
         EditorWindow& e = *editor;
-        press(e, {128, 128});
         const ByteBuffer icon = size == 1 ? state.workIcon16 : state.workIcon32;
         const ColorGrid grid = size == 1 ? state.colorGrid16 : state.colorGrid32;
         const QImage board = copyOf(e.画板1->raster());
-        // Reported while the button is held and the pointer is dragged off the board.
-        for (QPoint p : {QPoint(-1, 0), QPoint(0, -1), QPoint(256, 10), QPoint(10, 256),
-                         QPoint(-300, -300), QPoint(100000, 5), QPoint(5, -100000)}) {
-            emit e.画板1->mouseMoved(p);
-            move(e, p);
+        for (const std::vector<QPoint>& stroke : strokes) {
+            emit e.画板1->leftPressed(stroke.front());
+            for (QPoint p : stroke) {
+                emit e.画板1->mouseMoved(p);
+                move(e, p);
+            }
+            emit e.画板1->leftReleased(stroke.back());
         }
-        emit e.画板1->leftPressed(QPoint(256, 256));
         EXPECT_EQ(size == 1 ? state.workIcon16 : state.workIcon32, icon);
         EXPECT_EQ((size == 1 ? state.colorGrid16 : state.colorGrid32).cells, grid.cells);
         EXPECT_EQ(e.画板1->raster().image(), board);
+    }
+}
+
+struct StrokeCase {
+    const char* name;
+    int size;
+    std::vector<QPoint> positions;  // pressed at the first, moved to the others, released
+    std::vector<QPoint> cells;      // every cell painted (column, row from the top)
+};
+
+TEST_F(EditorPaint, AStrokePaintsTheWholeLineBetweenSuccessivePositions) {
+    // clang-format off
+    const StrokeCase cases[] = {
+        {"16: one quick movement ten cells across and four down", 1, {{8, 8}, {168, 72}},
+         {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 2}, {7, 3}, {8, 3}, {9, 4},
+          {10, 4}}},
+        {"32: one quick movement three across and ten down", 2, {{28, 20}, {52, 100}},
+         {{3, 2}, {3, 3}, {4, 4}, {4, 5}, {4, 6}, {5, 7}, {5, 8}, {5, 9}, {5, 10}, {6, 11},
+          {6, 12}}},
+        {"16: out over the right edge and back in", 1, {{216, 40}, {300, 40}, {200, 8}},
+         {{13, 2}, {14, 2}, {15, 2}, {15, 1}, {14, 1}, {13, 0}, {12, 0}}},
+        {"32: pressed on the left edge, across the grid and out on the right", 2,
+         {{-1, 100}, {264, 100}},
+         {{0, 12}, {1, 12}, {2, 12}, {3, 12}, {4, 12}, {5, 12}, {6, 12}, {7, 12}, {8, 12},
+          {9, 12}, {10, 12}, {11, 12}, {12, 12}, {13, 12}, {14, 12}, {15, 12}, {16, 12},
+          {17, 12}, {18, 12}, {19, 12}, {20, 12}, {21, 12}, {22, 12}, {23, 12}, {24, 12},
+          {25, 12}, {26, 12}, {27, 12}, {28, 12}, {29, 12}, {30, 12}, {31, 12}}},
+        {"32: out over the top and back in, the stroke goes on", 2, {{4, 20}, {40, -20}, {76, 20}},
+         {{0, 2}, {1, 1}, {2, 0}, {7, 0}, {8, 1}, {9, 2}}},
+        {"16: a single click", 1, {{100, 200}}, {{6, 12}}},
+        {"32: a single click", 2, {{255, 0}}, {{31, 0}}},
+    };
+    // clang-format on
+    const Color colour = 0x00123456;  // never a colour of the converted pattern
+    for (const StrokeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto editor = open(c.size);
+        EditorWindow& e = *editor;
+        chooseColour(e, colour);
+        press(e, c.positions.front());
+        for (std::size_t i = 1; i < c.positions.size(); ++i) move(e, c.positions[i]);
+        release(e, c.positions.back());
+
+        const int side = c.size == 1 ? 16 : 32;
+        const int pitch = 256 / side;
+        const ColorGrid& grid = c.size == 1 ? state.colorGrid16 : state.colorGrid32;
+        const platform::DrawingBoard* preview = c.size == 1 ? e.画板2 : e.画板3;
+        ByteBuffer expectedIcon = c.size == 1 ? icon::fillTemplate16(state.pixels16)
+                                              : icon::fillTemplate32(state.pixels32);
+        for (QPoint cell : c.cells)
+            icon::patchWorkIcon(expectedIcon, c.size, cell.x() + 1, cell.y() + 1, false, colour);
+        EXPECT_EQ(c.size == 1 ? state.workIcon16 : state.workIcon32, expectedIcon);
+        for (int cy = 0; cy < side; ++cy) {
+            for (int cx = 0; cx < side; ++cx) {
+                const bool painted =
+                    std::find(c.cells.begin(), c.cells.end(), QPoint(cx, cy)) != c.cells.end();
+                ASSERT_EQ(grid.at(side - 1 - cy, cx) == colour, painted) << cx << "," << cy;
+                ASSERT_EQ(e.画板1->raster().pixel(cx * pitch + pitch / 2, cy * pitch + pitch / 2) ==
+                              colour,
+                          painted)
+                    << cx << "," << cy;
+                ASSERT_EQ(preview->raster().pixel(cx, cy) == colour, painted) << cx << "," << cy;
+            }
+        }
+    }
+}
+
+TEST_F(EditorPaint, AStrokeEndsWhenTheWindowClosesHoweverItCloses) {
+    struct Way {
+        const char* name;
+        std::function<void(EditorWindow&)> close;
+    };
+    const Way ways[] = {
+        {"Esc", [](EditorWindow& e) { QTest::keyClick(&e, Qt::Key_Escape); }},
+        {"close box", [](EditorWindow& e) { e.close(); }},
+        {"确定 from the keyboard",
+         [](EditorWindow& e) { QTest::keyClick(e.按钮1, Qt::Key_Space); }},
+        {"取消 from the keyboard, Yes",
+         [this](EditorWindow& e) {
+             desktop.answerYes();
+             QTest::keyClick(e.按钮2, Qt::Key_Space);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        {
+            auto editor = open(2);
+            press(*editor, {100, 100});  // the button is still held ...
+            ASSERT_TRUE(state.isPainting);
+            way.close(*editor);  // ... when the window goes
+            ASSERT_FALSE(editor->isVisible());
+            EXPECT_FALSE(state.isPainting);
+        }
+        // The release lands elsewhere. The next opening, with the pointer only moved over the
+        // grid, paints nothing.
+        QTest::mouseRelease(&result16, Qt::LeftButton);
+        auto editor = openEditor(IconFormat::Size32);
+        for (QPoint p : {QPoint(10, 10), QPoint(200, 40), QPoint(60, 250)}) move(*editor, p);
+        EXPECT_EQ(state.workIcon32, icon::fillTemplate32(state.pixels32));
+        EXPECT_FALSE(state.isPainting);
+    }
+    EXPECT_TRUE(desktop.allAnswersUsed());
+}
+
+TEST_F(EditorPaint, EveryOpeningStartsWithNoStrokeInProgress) {
+    for (int size : {1, 2}) {
+        SCOPED_TRACE(size);
+        state.isPainting = true;  // left over from anywhere
+        auto editor = open(size);
+        EXPECT_FALSE(state.isPainting);
+        move(*editor, {30, 30});
+        move(*editor, {200, 220});
+        EXPECT_EQ(size == 1 ? state.workIcon16 : state.workIcon32,
+                  size == 1 ? icon::fillTemplate16(state.pixels16)
+                            : icon::fillTemplate32(state.pixels32));
     }
 }
 

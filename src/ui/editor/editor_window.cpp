@@ -13,6 +13,7 @@
 #include "platform/app_icon.h"
 #include "platform/color_picker.h"
 #include "ui/editor/pen_cursor.h"
+#include "ui/editor/stroke_cells.h"
 
 namespace icogen::ui {
 namespace {
@@ -145,7 +146,9 @@ EditorWindow::EditorWindow(ProgramState& state, platform::Desktop& desktop,
     setUp();
 }
 
-EditorWindow::~EditorWindow() = default;
+EditorWindow::~EditorWindow() {
+    endStroke();
+}
 
 QString EditorWindow::windowTitleText() {
     return QStringLiteral("图标编辑");
@@ -275,6 +278,8 @@ void EditorWindow::connectHandlers() {
 // Opening and the grid
 
 void EditorWindow::setUp() {
+    // A stroke left over from anything before this window never paints in it.
+    endStroke();
     // The layout's colours, read before anything is recoloured.
     state_.labelBackColor = backColorOf(标签1);
     state_.gridBackColor = 画板1->backgroundColor();
@@ -348,6 +353,7 @@ void EditorWindow::showColorPicker() {
 
 void EditorWindow::startStroke(QPoint position) {
     state_.isPainting = true;
+    strokeAt_ = position;
     if (单选框1->isChecked()) {
         画板1->setBrush(platform::BrushStyle::Solid, state_.gridBackColor);
         state_.previewColor = ~state_.labelBackColor;
@@ -360,11 +366,20 @@ void EditorWindow::startStroke(QPoint position) {
 }
 
 void EditorWindow::continueStroke(QPoint position) {
-    if (state_.isPainting) paintCell(position.x(), position.y());
+    if (!state_.isPainting) return;
+    // The cells between the last position and this one, both ends included: a movement inside one
+    // cell repaints that cell. Cells off the grid are left out; the stroke goes on.
+    const int side = state_.editSize == 1 ? 16 : 32;
+    const QPoint from = cellUnder(strokeAt_.value_or(position), side);
+    strokeAt_ = position;
+    const int pitch = cellPitch(side);
+    for (const QPoint cell : cellsOnLine(from, cellUnder(position, side), side))
+        paintCell(cell.x() * pitch, cell.y() * pitch);
 }
 
 void EditorWindow::endStroke() {
     state_.isPainting = false;
+    strokeAt_.reset();
 }
 
 void EditorWindow::paintCell(int x, int y) {
@@ -389,7 +404,7 @@ void EditorWindow::paintCell(int x, int y) {
 }
 
 void EditorWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (childAt(event->position().toPoint()) == nullptr) state_.isPainting = false;
+    if (childAt(event->position().toPoint()) == nullptr) endStroke();
     QDialog::mouseMoveEvent(event);
 }
 
@@ -405,6 +420,11 @@ void EditorWindow::showEvent(QShowEvent* event) {
              available.center().y() - frame.height() / 2);
     }
     QDialog::showEvent(event);
+}
+
+void EditorWindow::hideEvent(QHideEvent* event) {
+    endStroke();
+    QDialog::hideEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------

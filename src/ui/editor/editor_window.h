@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPoint>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "icon/program_state.h"
@@ -95,6 +96,10 @@ class EditorWindow : public QDialog {
     void buildWorkIcons();
     void pressSizeLabel(int size);
     void showColorPicker();
+    // A stroke paints every cell on the straight line between the cells of two successive pointer
+    // positions, so it has no gaps however fast the pointer moves. It ends when the button is
+    // released, when the pointer moves over the window's own background and when the window
+    // closes; every opening starts with no stroke in progress.
     void startStroke(QPoint position);
     void continueStroke(QPoint position);
     void endStroke();
@@ -121,6 +126,8 @@ class EditorWindow : public QDialog {
     // Moving over the window's own background (not over a control) ends a stroke.
     void mouseMoveEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // However the window closes (Esc, close box, 确定, 取消), a stroke in progress ends with it.
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void buildLayout();
@@ -132,6 +139,8 @@ class EditorWindow : public QDialog {
     std::function<IconFormat()> format_;
     platform::DrawingBoard* resultBoard16_;
     platform::DrawingBoard* resultBoard32_;
+    // The pointer position of the stroke's last press or movement, in 画板1's drawing area.
+    std::optional<QPoint> strokeAt_;
 };
 
 }  // namespace icogen::ui
