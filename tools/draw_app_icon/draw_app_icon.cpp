@@ -1,20 +1,29 @@
 // Draws icogen's application icon and writes it as an icon file, byte for byte the one kept in
-// src/platform/resources/app_icon.ico; optionally also as a PNG for desktop menus.
+// src/platform/resources/app_icon.ico; optionally also as a PNG of the same picture. For the
+// desktop's icon theme it draws square PNGs of any size from the same geometry.
 //
 //   draw_app_icon <out.ico> [<out.png>]
+//   draw_app_icon --square SIZE <out.png>
 //
 // The picture: a black page with a folded top-right corner and a solid band across its middle
 // in which the letters I, C and O are left transparent. 28 x 32 pixels, 32 bits with alpha plus
 // a 1-bit AND mask. Every pixel is sampled 4 x 4 times, so edges come out softened by alpha.
+// A square of SIZE pixels scales the geometry by SIZE / 32, so the page fills the height, and
+// centres it; below 32 pixels each pixel gets more samples, so that every pixel still averages
+// samples a quarter of a unit apart.
 //
-// No dependencies beyond the standard library: the output must not change with a library
-// version, and the PNG is written with stored (uncompressed) deflate blocks.
+// The icon file and the 28 x 32 PNG depend on nothing beyond the standard library: their bytes
+// must not change with a library version, and that PNG is written with stored (uncompressed)
+// deflate blocks. The squares are compressed with zlib; only their pixels are fixed.
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,7 +31,8 @@ namespace {
 
 constexpr int width = 28;
 constexpr int height = 32;
-constexpr int samples = 4;  // per axis
+constexpr int samples = 4;  // per axis, at the icon's own size
+constexpr int largestSquare = 1024;
 
 // What one sample point of the picture shows.
 enum class Ink { None, Black, White };
@@ -75,22 +85,41 @@ struct Pixel {
     std::uint8_t b, g, r, a;
 };
 
-std::vector<Pixel> drawPicture() {  // rows top-down
-    std::vector<Pixel> out(static_cast<std::size_t>(width) * height);
-    for (int py = 0; py < height; ++py) {
-        for (int px = 0; px < width; ++px) {
+// Where the geometry lands in the output: output pixel x shows geometry unit
+// (x - offsetX) / scale; `samples` per axis and pixel.
+struct Placement {
+    int width, height;
+    double scale, offsetX, offsetY;
+    int samples;
+};
+
+constexpr Placement iconPlacement{width, height, 1.0, 0.0, 0.0, samples};
+
+Placement squarePlacement(int size) {
+    const double scale = size / static_cast<double>(height);
+    const int perAxis = std::max(samples, (samples * height + size - 1) / size);
+    return {size, size, scale, (size - width * scale) / 2, (size - height * scale) / 2, perAxis};
+}
+
+std::vector<Pixel> drawPicture(const Placement& at) {  // rows top-down
+    std::vector<Pixel> out(static_cast<std::size_t>(at.width) * at.height);
+    const int n = at.samples;
+    for (int py = 0; py < at.height; ++py) {
+        for (int px = 0; px < at.width; ++px) {
             int opaque = 0, white = 0;
-            for (int sy = 0; sy < samples; ++sy) {
-                for (int sx = 0; sx < samples; ++sx) {
-                    const Ink ink = inkAt(px + (sx + 0.5) / samples, py + (sy + 0.5) / samples);
+            for (int sy = 0; sy < n; ++sy) {
+                for (int sx = 0; sx < n; ++sx) {
+                    const double x = (px + (sx + 0.5) / n - at.offsetX) / at.scale;
+                    const double y = (py + (sy + 0.5) / n - at.offsetY) / at.scale;
+                    const Ink ink = inkAt(x, y);
                     if (ink != Ink::None) ++opaque;
                     if (ink == Ink::White) ++white;
                 }
             }
-            Pixel& p = out[static_cast<std::size_t>(py) * width + px];
+            Pixel& p = out[static_cast<std::size_t>(py) * at.width + px];
             // Colour is the mean of the opaque samples (straight, not premultiplied, alpha).
             const int grey = opaque ? (white * 255 + opaque / 2) / opaque : 0;
-            const int alpha = (opaque * 255 + samples * samples / 2) / (samples * samples);
+            const int alpha = (opaque * 255 + n * n / 2) / (n * n);
             p = {static_cast<std::uint8_t>(grey), static_cast<std::uint8_t>(grey),
                  static_cast<std::uint8_t>(grey), static_cast<std::uint8_t>(alpha)};
         }
@@ -178,16 +207,8 @@ void pngChunk(std::vector<std::uint8_t>& f, const char* type, const std::vector<
     put32be(f, crc32(f.data() + start, f.size() - start));
 }
 
-std::vector<std::uint8_t> pngFile(const std::vector<Pixel>& picture) {
-    std::vector<std::uint8_t> raw;  // filter byte 0, then RGBA, rows top-down
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);
-        for (int x = 0; x < width; ++x) {
-            const Pixel& p = picture[static_cast<std::size_t>(y) * width + x];
-            raw.insert(raw.end(), {p.r, p.g, p.b, p.a});
-        }
-    }
-    // zlib stream: header, stored blocks of at most 65,535 bytes, Adler-32.
+// zlib stream of stored (uncompressed) blocks of at most 65,535 bytes: header, blocks, Adler-32.
+std::vector<std::uint8_t> storedZlib(const std::vector<std::uint8_t>& raw) {
     std::vector<std::uint8_t> z{0x78, 0x01};
     for (std::size_t pos = 0; pos < raw.size() || pos == 0;) {
         const std::size_t n = std::min<std::size_t>(65535, raw.size() - pos);
@@ -205,14 +226,37 @@ std::vector<std::uint8_t> pngFile(const std::vector<Pixel>& picture) {
         b = (b + a) % 65521;
     }
     put32be(z, (b << 16) | a);
+    return z;
+}
 
+std::vector<std::uint8_t> compressedZlib(const std::vector<std::uint8_t>& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<std::uint8_t> z(size);
+    if (compress2(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
+        return storedZlib(raw);
+    z.resize(size);
+    return z;
+}
+
+enum class Deflate { Stored, Compressed };
+
+std::vector<std::uint8_t> pngFile(const std::vector<Pixel>& picture, int w, int h,
+                                  Deflate deflate) {
+    std::vector<std::uint8_t> raw;  // filter byte 0, then RGBA, rows top-down
+    for (int y = 0; y < h; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < w; ++x) {
+            const Pixel& p = picture[static_cast<std::size_t>(y) * w + x];
+            raw.insert(raw.end(), {p.r, p.g, p.b, p.a});
+        }
+    }
     std::vector<std::uint8_t> f{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> ihdr;
-    put32be(ihdr, width);
-    put32be(ihdr, height);
+    put32be(ihdr, static_cast<std::uint32_t>(w));
+    put32be(ihdr, static_cast<std::uint32_t>(h));
     ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
     pngChunk(f, "IHDR", ihdr);
-    pngChunk(f, "IDAT", z);
+    pngChunk(f, "IDAT", deflate == Deflate::Stored ? storedZlib(raw) : compressedZlib(raw));
     pngChunk(f, "IEND", {});
     return f;
 }
@@ -225,19 +269,43 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
     return static_cast<bool>(out);
 }
 
+int usage() {
+    std::fprintf(stderr,
+                 "usage: draw_app_icon <out.ico> [<out.png>]\n"
+                 "       draw_app_icon --square SIZE <out.png>   (SIZE from 1 to %d)\n",
+                 largestSquare);
+    return 2;
+}
+
+int drawSquare(const std::string& sizeText, const char* path) {
+    std::size_t used = 0;
+    int size = 0;
+    try {
+        size = std::stoi(sizeText, &used);
+    } catch (const std::exception&) {
+        return usage();
+    }
+    if (used != sizeText.size() || size < 1 || size > largestSquare) return usage();
+    const Placement at = squarePlacement(size);
+    if (!writeFile(path, pngFile(drawPicture(at), at.width, at.height, Deflate::Compressed))) {
+        std::fprintf(stderr, "draw_app_icon: cannot write %s\n", path);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: draw_app_icon <out.ico> [<out.png>]\n");
-        return 2;
-    }
-    const std::vector<Pixel> picture = drawPicture();
+    if (argc >= 2 && std::string(argv[1]) == "--square")
+        return argc == 4 ? drawSquare(argv[2], argv[3]) : usage();
+    if (argc < 2 || argc > 3) return usage();
+    const std::vector<Pixel> picture = drawPicture(iconPlacement);
     if (!writeFile(argv[1], iconFile(picture))) {
         std::fprintf(stderr, "draw_app_icon: cannot write %s\n", argv[1]);
         return 1;
     }
-    if (argc == 3 && !writeFile(argv[2], pngFile(picture))) {
+    if (argc == 3 && !writeFile(argv[2], pngFile(picture, width, height, Deflate::Stored))) {
         std::fprintf(stderr, "draw_app_icon: cannot write %s\n", argv[2]);
         return 1;
     }
