@@ -8,15 +8,18 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <numeric>
+#include <vector>
 
 #include "app/program.h"
 
 namespace icogen {
 namespace {
 
-const QString sourceIcon =
-    QStringLiteral(ICOGEN_SOURCE_DIR "/src/platform/resources/app_icon.ico");
+const QString sourceIcon = QStringLiteral(ICOGEN_SOURCE_DIR "/src/platform/resources/app_icon.ico");
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -45,12 +48,98 @@ TEST(AppIcon, CommittedFileIsWhatTheDrawingProgramDraws) {
     EXPECT_EQ(readAll(ico), committed);
     EXPECT_EQ(platform::appIconFile(), committed) << "the resource is the committed file";
 
-    // The PNG shows the same picture (it is installed for desktop menus).
+    // The PNG shows the same picture.
     QImage drawnPng(png);
     ASSERT_FALSE(drawnPng.isNull());
     EXPECT_EQ(drawnPng.convertToFormat(QImage::Format_ARGB32), platform::appIconImage());
-    QImage stagedPng(QStringLiteral(ICOGEN_BIN_DIR "/../share/pixmaps/icogen.png"));
-    EXPECT_EQ(stagedPng.convertToFormat(QImage::Format_ARGB32), platform::appIconImage());
+}
+
+// The menu icons in the hicolor theme, staged under <build>/share as they are installed.
+const int menuIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+QImage menuIcon(int size) {
+    const QString path =
+        QStringLiteral(ICOGEN_BIN_DIR "/../share/icons/hicolor/%1x%1/apps/").arg(size) +
+        QStringLiteral(ICOGEN_APP_ID ".png");
+    return QImage(path).convertToFormat(QImage::Format_ARGB32);
+}
+
+// Alpha and premultiplied grey averaged over k x k blocks, rows top-down.
+struct Coverage {
+    double alpha = 0, grey = 0;
+};
+std::vector<Coverage> blockAverages(const QImage& image, int k) {
+    const int n = image.width() / k;
+    std::vector<Coverage> out(static_cast<std::size_t>(n) * n);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            Coverage& c = out[static_cast<std::size_t>(y / k) * n + x / k];
+            c.alpha += qAlpha(p) / double(k * k);
+            c.grey += qGreen(p) * (qAlpha(p) / 255.0) / double(k * k);
+        }
+    }
+    return out;
+}
+
+TEST(AppIcon, MenuIconsAreSquaresOfEverySize) {
+    for (const int size : menuIconSizes) {
+        const QImage icon = menuIcon(size);
+        ASSERT_FALSE(icon.isNull()) << size;
+        EXPECT_EQ(icon.size(), QSize(size, size));
+        EXPECT_TRUE(icon.hasAlphaChannel()) << size;
+    }
+}
+
+// At 32 pixels the geometry is the window icon's own, centred: two transparent columns each side.
+TEST(AppIcon, MenuIconAt32IsTheWindowIconCentred) {
+    const QImage window = platform::appIconImage();
+    QImage expected(32, 32, QImage::Format_ARGB32);
+    expected.fill(0);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 28; ++x) expected.setPixel(x + 2, y, window.pixel(x, y));
+    EXPECT_EQ(menuIcon(32), expected);
+}
+
+// Every size shows the same picture at the same place: averaged down to a common grid (the
+// greatest common divisor of the two sizes), it matches the 256 pixel icon. An icon shrunk or
+// enlarged from another size by picking pixels, or placed off centre, does not.
+TEST(AppIcon, MenuIconsAreDrawnFromTheGeometryAtTheirSize) {
+    const QImage largest = menuIcon(256);
+    ASSERT_EQ(largest.size(), QSize(256, 256));
+    for (const int size : menuIconSizes) {
+        if (size == 256) continue;
+        const QImage icon = menuIcon(size);
+        ASSERT_EQ(icon.size(), QSize(size, size));
+        const int grid = std::gcd(size, 256);
+        const auto mine = blockAverages(icon, size / grid);
+        const auto reference = blockAverages(largest, 256 / grid);
+        double alphaSum = 0, greySum = 0, alphaMax = 0;
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            const double da = std::fabs(mine[i].alpha - reference[i].alpha);
+            alphaSum += da;
+            alphaMax = std::max(alphaMax, da);
+            greySum += std::fabs(mine[i].grey - reference[i].grey);
+        }
+        EXPECT_LT(alphaSum / mine.size(), 4.0) << size;
+        EXPECT_LT(greySum / mine.size(), 4.0) << size;
+        EXPECT_LT(alphaMax, 40.0) << size;
+    }
+
+    // Enlarged from 32 pixels, every 8 x 8 block of the 256 icon would be one colour; drawn at
+    // 256, the fold, the letters' curves and the soft edges cross many of them.
+    int mixedBlocks = 0;
+    for (int by = 0; by < 32; ++by) {
+        for (int bx = 0; bx < 32; ++bx) {
+            const QRgb first = largest.pixel(bx * 8, by * 8);
+            bool mixed = false;
+            for (int y = by * 8; y < by * 8 + 8 && !mixed; ++y)
+                for (int x = bx * 8; x < bx * 8 + 8 && !mixed; ++x)
+                    mixed = largest.pixel(x, y) != first;
+            mixedBlocks += mixed;
+        }
+    }
+    EXPECT_GT(mixedBlocks, 32);
 }
 
 TEST(AppIcon, HeaderDescribesOne28x32ImageWithAlphaAndMask) {

@@ -37,22 +37,30 @@ TEST(VersionRecord, ApplicationSaysItsVersion) {
     EXPECT_EQ(QString::fromLatin1(app::applicationVersion), u"1.1.0.0"_s);
 }
 
+// The desktop entry and the metainfo are named after the reverse-DNS id, and the entry's icon
+// is the menu icon installed under the same name.
 TEST(VersionRecord, DesktopEntryDescribesTheProgram) {
-    const QString entry = readText(shareDir + u"/applications/icogen.desktop"_s);
+    const QString id = QStringLiteral(ICOGEN_APP_ID);
+    EXPECT_TRUE(id.contains(QRegularExpression(u"^[a-z]+(\\.[A-Za-z][A-Za-z0-9_]*){2,}$"_s)))
+        << "reverse-DNS: " << id.toStdString();
+    const QString entry = readText(shareDir + u"/applications/"_s + id + u".desktop"_s);
     const QStringList lines = entry.split(u'\n');
     EXPECT_EQ(lines.value(0), u"[Desktop Entry]"_s);
     for (const QString& expected :
-         {u"Type=Application"_s, u"Comment="_s + ui::MainWindow::windowTitleText(),
-          u"Icon=icogen"_s, u"Exec=icogen"_s, u"Name=icogen"_s})
+         {u"Type=Application"_s, u"Comment="_s + ui::MainWindow::windowTitleText(), u"Icon="_s + id,
+          u"Exec=icogen"_s, u"Name=icogen"_s})
         EXPECT_TRUE(lines.contains(expected)) << expected.toStdString();
     EXPECT_TRUE(entry.contains(
         QRegularExpression(u"^Categories=.*Graphics;"_s, QRegularExpression::MultilineOption)));
+    EXPECT_TRUE(QFile::exists(shareDir + u"/icons/hicolor/48x48/apps/"_s + id + u".png"_s));
 
-    const QString meta = readText(shareDir + u"/metainfo/icogen.metainfo.xml"_s);
+    const QString meta = readText(shareDir + u"/metainfo/"_s + id + u".metainfo.xml"_s);
+    EXPECT_TRUE(meta.contains(u"<id>"_s + id + u"</id>"_s));
     EXPECT_TRUE(meta.contains(u"<release version=\"1.1.0.0\""_s));
     EXPECT_TRUE(
         meta.contains(u"<summary>"_s + ui::MainWindow::windowTitleText() + u"</summary>"_s));
-    EXPECT_TRUE(meta.contains(u"<launchable type=\"desktop-id\">icogen.desktop</launchable>"_s));
+    EXPECT_TRUE(
+        meta.contains(u"<launchable type=\"desktop-id\">"_s + id + u".desktop</launchable>"_s));
 }
 
 // icogen.rc is only compiled on Windows; its fields are read here as text.
