@@ -7,7 +7,8 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libpng-dev libjpeg-dev libgif-dev
           fonts-wqy-microhei)
 if [ "${1:-run}" = test ]; then
-    packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick python3-pil)
+    packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick python3-pil
+               dpkg-dev lintian desktop-file-utils appstream man-db groff-base)
 fi
 
 missing=()
