@@ -4,7 +4,6 @@
 
 #include <QWidget>
 #include <functional>
-#include <optional>
 #include <string_view>
 
 #include "icon/program_state.h"
@@ -36,6 +35,7 @@ class MainWindow : public QWidget {
 
     // Handlers, connected in one place.
     void selectPicture();
+    // Called by selectPicture, which catches what a failed allocation throws.
     void runConversion();
     void convert16();
     void convert32();
@@ -90,9 +90,6 @@ class MainWindow : public QWidget {
     void created();
     void warn(const QString& text);
     void conversionStep(std::string_view step);
-    // Decodes the picture and runs the format's convert step; the warning to show when the
-    // picture cannot be used. Throws what a failed allocation throws.
-    std::optional<QString> convertLoadedPicture(const ByteBuffer& bytes);
     DrawnImage drawImage(const platform::DrawingBoard& board, const picture::Picture* picture,
                          int side);
 

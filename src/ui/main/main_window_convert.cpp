@@ -7,7 +7,7 @@
 // The file's bytes are read once and shared, never copied: the preview boards, their decoded
 // previews and the conversion all look at the one buffer the read made. A conversion draws on
 // copies of the result boards and changes the boards and the program state only once everything
-// has worked, so running out of memory on the way changes nothing.
+// has worked, so running out of memory on the way can change nothing.
 #include <QLabel>
 #include <array>
 #include <new>
@@ -58,23 +58,50 @@ void MainWindow::selectPicture() {
     const IconFormat format = checkedFormat();
     if (format == IconFormat::None) return;
 
+    // Everything a conversion may change, as it is now, to put back when memory runs out. The
+    // pictures are shared buffers and the rest is small: keeping them costs no allocation.
+    const platform::SharedBytes preview1 = 位图画板1->sharedBackgroundPicture();
+    const platform::SharedBytes preview2 = 位图画板2->sharedBackgroundPicture();
+    const std::array<QWidget*, 4> results{图标画板1, 图标画板2, 标签1, 标签2};
+    std::array<bool, 4> hidden{};
+    for (std::size_t i = 0; i < results.size(); ++i) hidden[i] = results[i]->isHidden();
+
     if (desktop_.showFileDialog(this, 通用对话框1)) {
         platform::ReadResult read;
         {
             platform::BusyCursor busy;
             read = desktop_.readWholeFile(通用对话框1.fileName);
         }
-        // What could not be read leaves the previews empty, as an empty file does. Both images
-        // of the two-size format come from this picture; the boards share its one buffer.
-        位图画板1->shareBackgroundPicture(read.bytes);
-        if (format == IconFormat::Dual) 位图画板2->shareBackgroundPicture(read.bytes);
+        // A file too large to read changes nothing, as a conversion that runs out of memory.
         if (read.status == platform::ReadStatus::TooLarge) {
             warn(tooLargeText);
             return;
         }
+        // Any other file that could not be read leaves the previews empty, as an empty file
+        // does. Both images of the two-size format come from this picture; the boards share its
+        // one buffer.
+        位图画板1->shareBackgroundPicture(read.bytes);
+        if (format == IconFormat::Dual) 位图画板2->shareBackgroundPicture(read.bytes);
     }
-    // A cancelled dialog converts the loaded picture again, into the format checked now.
-    runConversion();
+
+    // Running out of memory anywhere in the conversion (a picture too large to decode, sizes
+    // too large to hold) ends here, and nothing is thrown out of the handler. The convert steps
+    // change the result boards and the state only once they have worked; what is left to put
+    // back is the picture chosen and which boards and labels show.
+    bool outOfMemory = false;
+    try {
+        // A cancelled dialog converts the loaded picture again, into the format checked now.
+        runConversion();
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    } catch (const std::length_error&) {
+        outOfMemory = true;
+    }
+    if (!outOfMemory) return;
+    位图画板1->shareBackgroundPicture(preview1);
+    位图画板2->shareBackgroundPicture(preview2);
+    for (std::size_t i = 0; i < results.size(); ++i) results[i]->setHidden(hidden[i]);
+    warn(tooLargeText);
 }
 
 void MainWindow::warn(const QString& text) {
@@ -93,42 +120,23 @@ void MainWindow::runConversion() {
         return;
     }
 
-    // The result boards and labels as they are, to put back if the conversion fails.
-    const std::array<QWidget*, 4> results{图标画板1, 图标画板2, 标签1, 标签2};
-    std::array<bool, 4> hidden{};
-    for (std::size_t i = 0; i < results.size(); ++i) hidden[i] = results[i]->isHidden();
-
-    // Running out of memory anywhere in the conversion (a picture too large to decode, sizes
-    // too large to hold) ends up here; nothing is thrown out of the handler.
-    std::optional<QString> failure;
-    try {
-        failure = convertLoadedPicture(*bytes);
-    } catch (const std::bad_alloc&) {
-        failure = tooLargeText;
-    } catch (const std::length_error&) {
-        failure = tooLargeText;
-    }
-    pictureUnderConversion_ = nullptr;
-    if (!failure) return;
-    // The convert steps change the boards and the state only once they have worked; what is
-    // left to undo is which boards and labels show.
-    for (std::size_t i = 0; i < results.size(); ++i) results[i]->setHidden(hidden[i]);
-    warn(*failure);
-}
-
-std::optional<QString> MainWindow::convertLoadedPicture(const ByteBuffer& bytes) {
     picture::DecodeResult decoded;
     {
         platform::BusyCursor busy;
-        decoded = platform::decodeForConversion(bytes);
+        decoded = platform::decodeForConversion(*bytes);
     }
     conversionStep("decoded");
     if (!decoded) {
         // Bytes that do not decode would only repeat what the result boards already show.
-        return decoded.failure == picture::Failure::TooLarge ? tooLargeText : notAPictureText;
+        warn(decoded.failure == picture::Failure::TooLarge ? tooLargeText : notAPictureText);
+        return;
     }
     // convert16, convert32 and convertDual draw this picture; none of them decodes again.
     pictureUnderConversion_ = &*decoded.picture;
+    struct Done {
+        const picture::Picture*& picture;
+        ~Done() { picture = nullptr; }
+    } done{pictureUnderConversion_};
 
     图标画板1->hide();
     图标画板2->hide();
@@ -155,8 +163,6 @@ std::optional<QString> MainWindow::convertLoadedPicture(const ByteBuffer& bytes)
         case IconFormat::None:
             break;
     }
-    pictureUnderConversion_ = nullptr;
-    return std::nullopt;
 }
 
 MainWindow::DrawnImage MainWindow::drawImage(const platform::DrawingBoard& board,
