@@ -5,9 +5,12 @@
 #include <QFileInfo>
 #include <QString>
 #include <map>
+#include <new>
 #include <ostream>
+#include <stdexcept>
 
 #include "platform/desktop.h"
+#include "platform/file_read.h"
 
 #ifndef ICOGEN_VERSION
 #define ICOGEN_VERSION "1.1.0.0"
@@ -66,6 +69,25 @@ std::string failureReason(picture::Failure failure, std::span<const std::uint8_t
             return kindName + " picture too large to read";
     }
     return "not a picture";
+}
+
+// Why the picture file was not read, from the reader itself. An Ok read gets here only when the
+// file was empty.
+std::string readReason(platform::ReadStatus status) {
+    switch (status) {
+        case platform::ReadStatus::Ok:
+            return "empty file, not a picture";
+        case platform::ReadStatus::NotFound:
+            return "no such file";
+        case platform::ReadStatus::NotARegularFile:
+            return "not a regular file";
+        case platform::ReadStatus::TooLarge:
+            return "too large to read (over " + platform::maxReadSizeText() +
+                   ", or more than the memory available)";
+        case platform::ReadStatus::Unreadable:
+            return "cannot be read";
+    }
+    return "cannot be read";
 }
 
 std::string writeReason(platform::WriteStatus status) {
@@ -132,27 +154,29 @@ bool convertOne(const std::string& pictureArg, const QString& target, const Opti
         return false;
     }
 
-    picture::DecodeResult decoded;
-    {
-        ByteBuffer bytes = platform::readFileBytes(picturePath);
-        if (bytes.empty()) {
-            // Whole-file reading stops at 1 GiB: no picture the decoder takes comes near it.
-            const char* reason = pictureInfo.size() == 0 ? "empty file, not a picture"
-                                 : pictureInfo.size() > (qint64{1} << 30)
-                                     ? "larger than 1 GiB, not read"
-                                     : "cannot be read";
-            report.fail(pictureArg, reason);
-            return false;
-        }
-        decoded = platform::decodeForConversion(bytes);
-        if (!decoded) {
-            report.fail(pictureArg, failureReason(decoded.failure, bytes));
-            return false;
-        }
-    }  // the file's bytes are released before the boards are drawn
-
-    const ByteBuffer icon = platform::convertPicture(*decoded.picture, options.sizes).icon;
-    decoded = {};
+    ByteBuffer icon;
+    try {
+        picture::DecodeResult decoded;
+        {
+            const platform::ReadResult read = platform::readFile(picturePath);
+            if (!read.ok() || read.data().empty()) {
+                report.fail(pictureArg, readReason(read.status));
+                return false;
+            }
+            decoded = platform::decodeForConversion(read.data());
+            if (!decoded) {
+                report.fail(pictureArg, failureReason(decoded.failure, read.data()));
+                return false;
+            }
+        }  // the file's bytes are released before the boards are drawn
+        icon = platform::convertPicture(*decoded.picture, options.sizes).icon;
+    } catch (const std::bad_alloc&) {
+        report.fail(pictureArg, "picture too large for the memory available");
+        return false;
+    } catch (const std::length_error&) {
+        report.fail(pictureArg, "picture too large for the memory available");
+        return false;
+    }
     if (const auto status = platform::writeFileAtomically(target, icon);
         status != platform::WriteStatus::Ok) {
         report.fail(pictureArg, "cannot write " + toLocal(target) + ": " + writeReason(status));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace icogen::platform {
 namespace {
@@ -90,13 +92,22 @@ Color BoardRaster::backgroundColor() const {
     return background_;
 }
 
-void BoardRaster::setBackgroundPicture(const ByteBuffer& bytes) {
-    pictureBytes_ = bytes;
+void BoardRaster::shareBackgroundPicture(SharedBytes bytes) {
+    if (bytes && bytes->empty()) bytes.reset();
+    pictureBytes_ = std::move(bytes);
     decode();
     rebuild();
 }
 
+void BoardRaster::setBackgroundPicture(const ByteBuffer& bytes) {
+    shareBackgroundPicture(shareCopy(bytes));
+}
+
 const ByteBuffer& BoardRaster::backgroundPicture() const {
+    return bytesOf(pictureBytes_);
+}
+
+const SharedBytes& BoardRaster::sharedBackgroundPicture() const {
     return pictureBytes_;
 }
 
@@ -104,7 +115,7 @@ void BoardRaster::setBackgroundMode(BackgroundMode mode) {
     if (mode == mode_) return;
     mode_ = mode;
     // The decoded size depends on the mode; what shows changes with it.
-    if (!pictureBytes_.empty()) {
+    if (pictureBytes_) {
         decode();
         rebuild();
     }
@@ -140,12 +151,20 @@ void BoardRaster::clear() {
 void BoardRaster::decode() {
     picture_.reset();
     decoded_ = true;
-    if (pictureBytes_.empty()) return;
+    if (!pictureBytes_) return;
     picture::DecodeOptions options;
-    // The centred mode never shows a picture larger than the board: a reduced decode will do.
+    // The centred mode never shows a picture larger than the board: a reduced decode will do,
+    // and only that is kept.
     if (mode_ == BackgroundMode::CentredShrink)
         options.sizeHint = static_cast<std::uint32_t>(std::max({width(), height(), 1}));
-    picture::DecodeResult result = picture::decodePicture(pictureBytes_, options);
+    picture::DecodeResult result;
+    try {
+        result = picture::decodePicture(*pictureBytes_, options);
+    } catch (const std::bad_alloc&) {
+        // Boards decode while they repaint, where nothing may be thrown: a picture too large
+        // for memory shows as one that does not decode.
+    } catch (const std::length_error&) {
+    }
     if (!result) {
         decoded_ = false;
         return;

@@ -9,6 +9,7 @@
 
 #include "icon/icon_file.h"
 #include "picture/picture.h"
+#include "platform/shared_bytes.h"
 
 namespace icogen::platform {
 
@@ -28,11 +29,16 @@ class BoardRaster {
     void setBackgroundColor(Color color);
     Color backgroundColor() const;
 
-    // The board keeps its own copy of the picture-file bytes. Setting any background picture,
+    // The picture-file bytes shown over the background colour. Setting any background picture,
     // none included, rebuilds the image from the background. Bytes that do not decode show only
     // the background colour (the bytes are kept; see DrawingBoard for boards that drop them).
+    // Only the picture decoded for this board's size is kept besides the bytes, never the
+    // full-size pixels. A picture whose decoding runs out of memory counts as not decoded.
+    void shareBackgroundPicture(SharedBytes bytes);
+    // The same with a copy of the bytes, for small buffers such as icons.
     void setBackgroundPicture(const ByteBuffer& bytes);
     const ByteBuffer& backgroundPicture() const;
+    const SharedBytes& sharedBackgroundPicture() const;
     void setBackgroundMode(BackgroundMode mode);
     BackgroundMode backgroundMode() const;
     // Whether the current background bytes decoded (true when there are none).
@@ -81,10 +87,10 @@ class BoardRaster {
 
     QImage image_;
     Color background_;
-    ByteBuffer pictureBytes_;
+    SharedBytes pictureBytes_;
     BackgroundMode mode_ = BackgroundMode::CentredShrink;
     bool decoded_ = true;
-    std::optional<picture::Picture> picture_;  // the background picture, decoded
+    std::optional<picture::Picture> picture_;  // the background picture, decoded for the board
     PenStyle penStyle_ = PenStyle::Solid;
     int penWidth_ = 1;
     Color penColor_ = 0;

@@ -16,10 +16,6 @@
 namespace icogen::platform {
 namespace {
 
-// Files larger than this are treated as unreadable: no picture the program handles comes near
-// it, and reading one whole would only exhaust memory.
-constexpr qint64 maxReadSize = qint64{1} << 30;
-
 // Closes a descriptor when it goes out of scope, unless released.
 class Fd {
   public:
@@ -75,32 +71,6 @@ bool sameContent(const QByteArray& path, const ByteBuffer& expected) {
 }
 
 }  // namespace
-
-ByteBuffer readFileBytes(const QString& path) {
-    if (path.isEmpty()) return {};
-    // Only regular files: a device or a pipe could block or never end.
-    const QFileInfo info(path);
-    if (!info.isFile()) return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const qint64 size = file.size();
-    if (size <= 0 || size > maxReadSize) return {};
-    ByteBuffer bytes;
-    try {
-        bytes.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 n = file.read(reinterpret_cast<char*>(bytes.data()) + done, size - done);
-        if (n < 0) return {};
-        if (n == 0) break;  // the file shrank while being read
-        done += n;
-    }
-    bytes.resize(static_cast<std::size_t>(done));
-    return bytes;
-}
 
 WriteStatus writeFileAtomically(const QString& path, const ByteBuffer& bytes) {
     if (path.isEmpty()) return WriteStatus::CannotCreate;

@@ -9,6 +9,7 @@
 
 #include "icon/icon_file.h"
 #include "platform/file_dialog.h"
+#include "platform/file_read.h"
 
 class QWidget;
 class QDialog;
@@ -35,8 +36,8 @@ class Desktop {
     // Opens the window modally; returns once it is closed.
     virtual void runModal(QDialog& window) = 0;
 
-    // All of the file's bytes; empty when it cannot be opened or read, or is empty.
-    virtual ByteBuffer readWholeFile(const QString& path) = 0;
+    // All of the file's bytes in one shared buffer, or the reason why they could not be read.
+    virtual ReadResult readWholeFile(const QString& path) = 0;
 
     // Writes to a temporary file in the target folder, flushes, reads it back, and renames it
     // over the target, so an existing file is never left half-written.
@@ -49,9 +50,8 @@ class Desktop {
     virtual void openAddress(const QUrl& address) = 0;
 };
 
-// Whole-file read and atomic write on the real file system; shared by QtDesktop, the scripted
+// Atomic write on the real file system (reading: file_read.h); shared by QtDesktop, the scripted
 // double and icogen-convert.
-ByteBuffer readFileBytes(const QString& path);
 WriteStatus writeFileAtomically(const QString& path, const ByteBuffer& bytes);
 
 // Shows the busy cursor while it lives.

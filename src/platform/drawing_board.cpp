@@ -40,7 +40,7 @@ struct DrawingBoard::Impl {
     BoardRaster raster;
     // A board without a persistent image keeps the bytes here and hands them to its raster (which
     // decodes them) only when it repaints.
-    ByteBuffer bytes;
+    SharedBytes bytes;
     bool bytesPending = false;
 };
 
@@ -83,18 +83,27 @@ void DrawingBoard::setBackgroundMode(BackgroundMode mode) {
     update();
 }
 
-void DrawingBoard::setBackgroundPicture(const ByteBuffer& bytes) {
+void DrawingBoard::shareBackgroundPicture(SharedBytes bytes) {
+    if (bytes && bytes->empty()) bytes.reset();
     if (d_->persistent) {
-        d_->raster.setBackgroundPicture(bytes);
+        d_->raster.shareBackgroundPicture(std::move(bytes));
     } else {
-        d_->bytes = bytes;
+        d_->bytes = std::move(bytes);
         d_->bytesPending = true;
     }
     update();
 }
 
-ByteBuffer DrawingBoard::backgroundPicture() const {
-    return d_->persistent ? d_->raster.backgroundPicture() : d_->bytes;
+void DrawingBoard::setBackgroundPicture(const ByteBuffer& bytes) {
+    shareBackgroundPicture(shareCopy(bytes));
+}
+
+const ByteBuffer& DrawingBoard::backgroundPicture() const {
+    return bytesOf(d_->persistent ? d_->raster.sharedBackgroundPicture() : d_->bytes);
+}
+
+SharedBytes DrawingBoard::sharedBackgroundPicture() const {
+    return d_->persistent ? d_->raster.sharedBackgroundPicture() : d_->bytes;
 }
 
 void DrawingBoard::setPen(PenStyle style, int width, Color color) {
@@ -148,15 +157,23 @@ const BoardRaster& DrawingBoard::raster() const {
     return d_->raster;
 }
 
+void DrawingBoard::setRaster(BoardRaster&& raster) {
+    if (raster.width() != d_->raster.width() || raster.height() != d_->raster.height()) return;
+    d_->raster = std::move(raster);
+    update();
+}
+
 void DrawingBoard::paintEvent(QPaintEvent* event) {
     if (!d_->persistent && d_->bytesPending) {
         d_->bytesPending = false;
-        if (d_->bytes != d_->raster.backgroundPicture()) d_->raster.setBackgroundPicture(d_->bytes);
+        // The same buffer is not decoded again.
+        if (d_->bytes != d_->raster.sharedBackgroundPicture())
+            d_->raster.shareBackgroundPicture(d_->bytes);
         // Bytes that do not decode are dropped: the board shows its background colour and holds
         // no picture from now on.
         if (!d_->raster.backgroundDecoded()) {
-            d_->bytes.clear();
-            d_->raster.setBackgroundPicture({});
+            d_->bytes.reset();
+            d_->raster.shareBackgroundPicture(nullptr);
         }
     }
 

@@ -20,7 +20,7 @@ enum class BorderKind {
 
 class DrawingBoard : public QFrame {
     Q_OBJECT
-public:
+  public:
     // `outerSize` is the control's size; the client area is what the border leaves of it.
     DrawingBoard(QWidget* parent, BorderKind border, QSize outerSize, bool persistentImage);
     ~DrawingBoard() override;
@@ -32,11 +32,16 @@ public:
     Color backgroundColor() const;
     void setBackgroundMode(BackgroundMode mode);
 
-    // The board keeps a copy of the bytes. A board with a persistent image rebuilds it at once.
-    // A board without one decodes only when it next repaints; bytes that do not decode are then
-    // dropped, so backgroundPicture() reads back empty from then on.
+    // The board shares the bytes; it never copies them. A board with a persistent image rebuilds
+    // it at once. A board without one decodes only when it next repaints; bytes that do not
+    // decode are then dropped, so backgroundPicture() reads back empty from then on. Either way
+    // the board keeps, besides the bytes, only the picture decoded for its own size.
+    void shareBackgroundPicture(SharedBytes bytes);
+    // The same with a copy of the bytes, for small buffers such as icons.
     void setBackgroundPicture(const ByteBuffer& bytes);
-    ByteBuffer backgroundPicture() const;
+    // The bytes held (empty for none); valid until the board's picture changes.
+    const ByteBuffer& backgroundPicture() const;
+    SharedBytes sharedBackgroundPicture() const;
 
     void setPen(PenStyle style, int width, Color color);
     void setBrush(BrushStyle style, Color color);
@@ -52,19 +57,23 @@ public:
 
     // The persistent image (boards without one keep a raster too, holding what was last painted).
     const BoardRaster& raster() const;
+    // Replaces the persistent image by one drawn off the board (a copy of raster(), changed), by
+    // moving it in: drawing on a copy first lets a caller change the board only once everything
+    // has worked. A raster of another size is ignored.
+    void setRaster(BoardRaster&& raster);
 
-signals:
+  signals:
     void leftPressed(QPoint position);
     void mouseMoved(QPoint position);
     void leftReleased(QPoint position);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> d_;
 };

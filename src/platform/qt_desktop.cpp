@@ -60,8 +60,8 @@ void QtDesktop::runModal(QDialog& window) {
     window.exec();
 }
 
-ByteBuffer QtDesktop::readWholeFile(const QString& path) {
-    return readFileBytes(path);
+ReadResult QtDesktop::readWholeFile(const QString& path) {
+    return readFile(path);
 }
 
 WriteStatus QtDesktop::writeWholeFile(const QString& path, const ByteBuffer& bytes) {

@@ -11,7 +11,7 @@ class QtDesktop : public Desktop {
     MessageAnswer showMessage(QWidget* parent, const QString& text, const QString& title,
                               MessageIcon icon, MessageButtons buttons) override;
     void runModal(QDialog& window) override;
-    ByteBuffer readWholeFile(const QString& path) override;
+    ReadResult readWholeFile(const QString& path) override;
     WriteStatus writeWholeFile(const QString& path, const ByteBuffer& bytes) override;
     int localSeconds() override;
     void openAddress(const QUrl& address) override;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <sstream>
 
+#include "platform/file_read.h"
 #include "platform/icon_conversion.h"
 #include "support/test_pictures.h"
 #include "ui/main_window_fixture.h"
@@ -248,6 +249,27 @@ TEST_F(Converting, BadFilesAreNamedAndTheOthersStillConverted) {
                                     "out/good1.ico", "out/good2.ico", "text.txt"}))
         << "no icon, partial or temporary file for the bad ones";
     EXPECT_EQ(readBack(path("out/good1.ico")), expectedIcon(good, IconSizes::Size32));
+}
+
+TEST_F(Converting, FilesThatAreNotReadAreRefusedWithTheReadersReason) {
+    // Just over the read limit, sparse: refused from its size, never read.
+    {
+        QFile big(path("big.bmp"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(static_cast<qint64>(platform::maxReadSize + 1)));
+    }
+    picture("empty.png", ByteBuffer{});
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {arg("big.bmp"), "too large to read (over 1 GiB, or more than the memory available)"},
+        {arg("empty.png"), "empty file, not a picture"},
+        {"/dev/null", "not a regular file"},
+    };
+    for (const auto& [picturePath, reason] : cases) {
+        EXPECT_EQ(run({"-o", arg("out.ico"), picturePath}), cli::exitFailed) << picturePath;
+        EXPECT_EQ(lines(err),
+                  std::vector<std::string>{"icogen-convert: " + picturePath + ": " + reason});
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("out.ico")));
 }
 
 TEST_F(Converting, TwoPicturesWithTheSameIconNameDoNotOverwriteEachOther) {

@@ -287,9 +287,9 @@ TEST_F(FileTest, ScriptedWritesCanFailWithoutTouchingTheDisk) {
     EXPECT_EQ(desktop.writeWholeFile(path("a.ico"), bytesOf("x")), WriteStatus::WriteFailed);
     EXPECT_TRUE(entries().isEmpty());
     EXPECT_EQ(desktop.writeWholeFile(path("a.ico"), bytesOf("x")), WriteStatus::Ok);
-    EXPECT_EQ(desktop.readWholeFile(path("a.ico")), bytesOf("x"));
+    EXPECT_EQ(desktop.readWholeFile(path("a.ico")).data(), bytesOf("x"));
     desktop.failNextRead();
-    EXPECT_TRUE(desktop.readWholeFile(path("a.ico")).empty());
+    EXPECT_EQ(desktop.readWholeFile(path("a.ico")).status, ReadStatus::Unreadable);
     EXPECT_EQ(desktop.writtenPaths().size(), 2u);
 }
 

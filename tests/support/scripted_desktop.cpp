@@ -30,8 +30,8 @@ void ScriptedDesktop::queueModal(ModalScript script) {
 void ScriptedDesktop::failNextWrite(WriteStatus status) {
     failWrite_ = status;
 }
-void ScriptedDesktop::failNextRead() {
-    failRead_ = true;
+void ScriptedDesktop::failNextRead(platform::ReadStatus reason) {
+    failRead_ = reason;
 }
 
 ScriptedDesktop::Message ScriptedDesktop::lastMessage() const {
@@ -106,13 +106,16 @@ void ScriptedDesktop::runModal(QDialog& window) {
     if (window.isVisible()) window.close();
 }
 
-ByteBuffer ScriptedDesktop::readWholeFile(const QString& path) {
+platform::ReadResult ScriptedDesktop::readWholeFile(const QString& path) {
     read_.push_back(path);
     if (failRead_) {
-        failRead_ = false;
-        return {};
+        const platform::ReadStatus reason = *failRead_;
+        failRead_.reset();
+        return platform::ReadResult{reason, nullptr};
     }
-    return platform::readFileBytes(path);
+    platform::ReadResult result = platform::readFile(path);
+    lastRead_ = result.bytes;
+    return result;
 }
 
 WriteStatus ScriptedDesktop::writeWholeFile(const QString& path, const ByteBuffer& bytes) {

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,8 +39,8 @@ class ScriptedDesktop : public platform::Desktop {
     void queueModal(ModalScript script);
     // The next write returns `status` without touching the disk.
     void failNextWrite(platform::WriteStatus status = platform::WriteStatus::WriteFailed);
-    // The next read yields empty bytes without touching the disk.
-    void failNextRead();
+    // The next read fails for this reason without touching the disk.
+    void failNextRead(platform::ReadStatus reason = platform::ReadStatus::Unreadable);
     void setLocalSeconds(int seconds) { seconds_ = seconds; }
 
     // --- improvised answers, for randomized tests ---
@@ -68,6 +69,8 @@ class ScriptedDesktop : public platform::Desktop {
     const std::vector<QUrl>& openedAddresses() const { return addresses_; }
     const std::vector<QString>& writtenPaths() const { return written_; }
     const std::vector<QString>& readPaths() const { return read_; }
+    // The buffer the last successful read handed out, while anything still holds it.
+    platform::SharedBytes lastReadBytes() const { return lastRead_.lock(); }
     int localSecondsCalls() const { return secondsCalls_; }
 
     // Whether every queued answer was used.
@@ -81,7 +84,7 @@ class ScriptedDesktop : public platform::Desktop {
                                         platform::MessageIcon icon,
                                         platform::MessageButtons buttons) override;
     void runModal(QDialog& window) override;
-    ByteBuffer readWholeFile(const QString& path) override;
+    platform::ReadResult readWholeFile(const QString& path) override;
     platform::WriteStatus writeWholeFile(const QString& path, const ByteBuffer& bytes) override;
     int localSeconds() override;
     void openAddress(const QUrl& address) override;
@@ -91,7 +94,8 @@ class ScriptedDesktop : public platform::Desktop {
     std::deque<platform::MessageAnswer> questionAnswers_;
     std::deque<ModalScript> modalScripts_;
     std::optional<platform::WriteStatus> failWrite_;
-    bool failRead_ = false;
+    std::optional<platform::ReadStatus> failRead_;
+    std::weak_ptr<const ByteBuffer> lastRead_;
     int seconds_ = 1;
     FileImproviser fileImproviser_;
     QuestionImproviser questionImproviser_;

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <string_view>
 
 #include "icon/program_state.h"
 #include "picture/picture.h"
@@ -34,6 +35,7 @@ class MainWindow : public QWidget {
 
     // Handlers, connected in one place.
     void selectPicture();
+    // Called by selectPicture, which catches what a failed allocation throws.
     void runConversion();
     void convert16();
     void convert32();
@@ -46,6 +48,11 @@ class MainWindow : public QWidget {
 
     // The promotional page, shipped with the program.
     static QUrl promotionAddress();
+
+    // For tests only, unset in the program: called at each step of a conversion that can run out
+    // of memory ("decoded", "16x16 drawn", "32x32 drawn"), before anything has been changed, so
+    // that a test can throw there what a failed allocation throws.
+    std::function<void(std::string_view step)> conversionStepForTesting;
 
     // Controls, named as they are laid out; each also carries its name as objectName.
     QGroupBox* 分组框2 = nullptr;
@@ -72,9 +79,19 @@ class MainWindow : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // An image drawn on a copy of a result board, not yet shown.
+    struct DrawnImage {
+        platform::BoardRaster board;
+        ByteBuffer pixelRows;
+    };
+
     void buildLayout();
     void connectHandlers();
     void created();
+    void warn(const QString& text);
+    void conversionStep(std::string_view step);
+    DrawnImage drawImage(const platform::DrawingBoard& board, const picture::Picture* picture,
+                         int side);
 
     ProgramState& state_;
     platform::Desktop& desktop_;
