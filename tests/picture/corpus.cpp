@@ -213,7 +213,7 @@ std::vector<const Collection*> presentCollections() {
 }
 
 const Collection& collectionNamed(const std::string& name) {
-    return name == wider().name ? wider() : inRepo();
+    return name == "wider" ? wider() : inRepo();
 }
 
 std::vector<std::uint8_t> readFile(const fs::path& path) {
