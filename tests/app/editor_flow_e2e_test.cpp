@@ -11,7 +11,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <bit>
-#include <filesystem>
 
 #include "icon/icon_file.h"
 #include "picture/picture.h"
@@ -21,9 +20,10 @@ namespace {
 
 const QString program = QStringLiteral(ICOGEN_BIN_DIR "/icogen");
 
+// Through the source tree, not __FILE__: a compiler cache may make that path relative to the
+// build folder, and the script runs in a temporary folder.
 QString scriptPath() {
-    return QString::fromStdString(
-        (std::filesystem::path(__FILE__).parent_path() / "editor_flow_e2e.sh").string());
+    return QStringLiteral(ICOGEN_SOURCE_DIR "/tests/app/editor_flow_e2e.sh");
 }
 
 TEST(EditorFlowUnderXvfb, PaintedTransparentPixelReachesTheSavedFile) {
