@@ -11,7 +11,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <bit>
-#include <filesystem>
 
 #include "icon/icon_file.h"
 #include "picture/picture.h"
@@ -21,9 +20,9 @@ namespace {
 
 const QString program = QStringLiteral(ICOGEN_BIN_DIR "/icogen");
 
+// Not found through __FILE__: the compiler may have been given a relative path.
 QString scriptPath() {
-    return QString::fromStdString(
-        (std::filesystem::path(__FILE__).parent_path() / "editor_flow_e2e.sh").string());
+    return QStringLiteral(ICOGEN_SOURCE_DIR "/tests/app/editor_flow_e2e.sh");
 }
 
 TEST(EditorFlowUnderXvfb, PaintedTransparentPixelReachesTheSavedFile) {
