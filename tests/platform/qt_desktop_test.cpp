@@ -39,7 +39,9 @@ class ModalDriver {
             if (modal != current) {
                 current = modal;
                 clock.start();
-                act(*modal);
+                // Not from this slot: an action that opens another modal window blocks until
+                // that one closes, and this timer does not fire while its slot runs.
+                QTimer::singleShot(0, modal, [&act, modal] { act(*modal); });
             } else if (clock.elapsed() > 5000) {
                 ADD_FAILURE() << "a modal window was left open: "
                               << modal->windowTitle().toStdString();
