@@ -90,8 +90,8 @@ std::string writeReason(platform::WriteStatus status) {
 
 // Whether both paths name one existing file: the same one under another name, through a link.
 bool sameFile(const std::string& a, const std::string& b) {
-    struct stat first {
-    }, second{};
+    struct stat first {};
+    struct stat second {};
     return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
