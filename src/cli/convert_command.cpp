@@ -1,5 +1,7 @@
 #include "cli/convert_command.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -102,8 +104,18 @@ std::string writeReason(platform::WriteStatus status) {
             return "the file written did not read back the same";
         case platform::WriteStatus::RenameFailed:
             return "the file could not be put in place";
+        case platform::WriteStatus::ReadOnly:
+            return "the file is read-only";
     }
     return "writing failed";
+}
+
+// Whether both paths name one existing file: the same one under another name, through a link.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 class Reporter {
@@ -121,8 +133,9 @@ class Reporter {
 };
 
 // Converts one picture into `target`; false (with the reason reported) when it was not done.
-bool convertOne(const std::string& pictureArg, const QString& target, const Options& options,
-                std::map<QString, std::string>& made, Reporter& report) {
+// `targetNamed`: the user named the target file itself with -o.
+bool convertOne(const std::string& pictureArg, const QString& target, bool targetNamed,
+                const Options& options, std::map<QString, std::string>& made, Reporter& report) {
     const QString picturePath = fromLocal(pictureArg);
     const QFileInfo pictureInfo(picturePath);
     if (!pictureInfo.exists()) {
@@ -147,6 +160,20 @@ bool convertOne(const std::string& pictureArg, const QString& target, const Opti
     }
     if (targetInfo.isDir()) {
         report.fail(pictureArg, toLocal(target) + " is a folder");
+        return false;
+    }
+    const std::string targetLocal = toLocal(target);
+    // The picture would be lost: only a file named with -o, together with --force, may be
+    // converted over itself.
+    if (sameFile(pictureArg, targetLocal) && !(targetNamed && options.force)) {
+        report.fail(pictureArg, "its icon " + targetLocal +
+                                    " is the picture itself; not written over it (-o with "
+                                    "--force does that)");
+        return false;
+    }
+    // Renaming over a protected file would take its protection away; --force does not either.
+    if (platform::isWriteProtected(targetLocal.c_str())) {
+        report.fail(pictureArg, targetLocal + " is read-only; not replaced");
         return false;
     }
     if (!options.force && (targetInfo.exists() || targetInfo.isSymLink())) {
@@ -250,7 +277,8 @@ std::string usageText() {
            "  -o, --output OUTPUT  with one picture, the icon file to write (default: the\n"
            "                       picture's name with .ico); with several pictures, the folder\n"
            "                       to write them into (default: beside each picture)\n"
-           "  -f, --force          replace icon files that already exist\n"
+           "  -f, --force          replace icon files that already exist (never a read-only\n"
+           "                       one, nor the picture itself unless -o names it)\n"
            "  -h, --help           show this help and exit\n"
            "      --version        show the version and exit\n"
            "\n"
@@ -308,7 +336,7 @@ int runConvert(std::span<const std::string> args, std::ostream& out, std::ostrea
         const QString target = singleTarget ? *singleTarget
                                : folder     ? inFolder(*folder, iconName(picturePath))
                                             : besidePicture(picturePath);
-        convertOne(pictureArg, target, options, made, report);
+        convertOne(pictureArg, target, singleTarget.has_value(), options, made, report);
     }
     return report.failed() ? exitFailed : exitOk;
 }

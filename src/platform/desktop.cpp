@@ -87,12 +87,17 @@ WriteStatus writeFileAtomically(const QString& path, const ByteBuffer& bytes) {
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     const bool replacing = ::stat(target.constData(), &existing) == 0;
     if (replacing && S_ISDIR(existing.st_mode)) return WriteStatus::CannotCreate;
+    // The rename below would replace a file its owner protected: refuse instead.
+    if (replacing && isWriteProtected(target.constData())) return WriteStatus::ReadOnly;
 
+    // A short name of its own, not the target's name plus a suffix: a target name near the
+    // 255-byte limit must not make the temporary name too long.
     QByteArray temp;
     int rawFd = -1;
     for (int attempt = 0; attempt < 16 && rawFd < 0; ++attempt) {
-        temp = QFile::encodeName(folder + QStringLiteral("/.") + name + QStringLiteral(".tmp-") +
-                                 QString::number(QRandomGenerator::global()->generate64(), 36));
+        temp = QFile::encodeName(folder + QStringLiteral("/.icogen-") +
+                                 QString::number(QRandomGenerator::global()->generate64(), 36) +
+                                 QStringLiteral(".tmp"));
         rawFd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (rawFd < 0 && errno != EEXIST) break;
     }
@@ -116,6 +121,18 @@ WriteStatus writeFileAtomically(const QString& path, const ByteBuffer& bytes) {
     Fd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
     return WriteStatus::Ok;
+}
+
+bool pathExists(const QString& path) {
+    if (path.isEmpty()) return false;
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool isWriteProtected(const char* localPath) {
+    struct stat st {};
+    if (localPath == nullptr || ::stat(localPath, &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return ::access(localPath, W_OK) != 0 || (st.st_mode & 0222) == 0;
 }
 
 BusyCursor::BusyCursor() {

@@ -16,18 +16,22 @@ class QDialog;
 
 namespace icogen::platform {
 
-enum class MessageIcon { Warning, Information };
-enum class MessageButtons { Ok, YesNo };
+enum class MessageIcon { Warning, Information, Question };
+// YesNoDefaultNo: Enter answers No, for a question whose Yes loses something.
+enum class MessageButtons { Ok, YesNo, YesNoDefaultNo };
 enum class MessageAnswer { Ok, Yes, No };
 
-enum class WriteStatus { Ok, CannotCreate, WriteFailed, VerifyFailed, RenameFailed };
+// ReadOnly: the target exists and may not be written (see isWriteProtected); it is left alone.
+enum class WriteStatus { Ok, CannotCreate, WriteFailed, VerifyFailed, RenameFailed, ReadOnly };
 
 class Desktop {
   public:
     virtual ~Desktop() = default;
 
     // Shows the dialog modally. On confirmation, dialog.fileName holds the chosen full path
-    // (with the default extension added when the typed name had none) and true is returned.
+    // (with the default extension added when the typed name had none) and true is returned; a
+    // save dialog then also sets dialog.chosenFileExists (see finalSavePath). The dialog itself
+    // never asks before replacing a file: the caller asks, about the final path.
     virtual bool showFileDialog(QWidget* parent, FileDialogComponent& dialog) = 0;
 
     virtual MessageAnswer showMessage(QWidget* parent, const QString& text, const QString& title,
@@ -43,6 +47,9 @@ class Desktop {
     // over the target, so an existing file is never left half-written.
     virtual WriteStatus writeWholeFile(const QString& path, const ByteBuffer& bytes) = 0;
 
+    // Whether saving to the path would replace something (see pathExists).
+    virtual bool fileExists(const QString& path) = 0;
+
     // Seconds field, 0..59, of the current local time.
     virtual int localSeconds() = 0;
 
@@ -52,7 +59,14 @@ class Desktop {
 
 // Atomic write on the real file system (reading: file_read.h); shared by QtDesktop, the scripted
 // double and icogen-convert.
+// A target that may not be written is refused (WriteStatus::ReadOnly), not replaced.
 WriteStatus writeFileAtomically(const QString& path, const ByteBuffer& bytes);
+// Something other than a folder lies at the path: a file, or a link, even one leading nowhere.
+bool pathExists(const QString& path);
+// The existing file at the path (a link is followed) may not be written: access(W_OK) fails, or
+// none of its write bits is set. The second holds for root too, who passes every access check.
+// False when there is no such file or it is a folder. `localPath` is in the local encoding.
+bool isWriteProtected(const char* localPath);
 
 // Shows the busy cursor while it lives.
 class BusyCursor {

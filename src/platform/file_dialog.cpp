@@ -1,5 +1,7 @@
 #include "platform/file_dialog.h"
 
+#include <QDir>
+
 namespace icogen::platform {
 
 QStringList FileDialogComponent::qtNameFilters() const {
@@ -41,6 +43,16 @@ QString FileDialogComponent::withDefaultExtension(const QString& name) const {
     if (dot > 0 && dot < filePart.size() - 1) return name;
     if (dot == filePart.size() - 1 && dot > 0) return name + extension;  // "abc." -> "abc.ico"
     return name + u'.' + extension;
+}
+
+SavePath finalSavePath(const QString& typed, const QString& defaultExtension,
+                       const std::function<bool(const QString&)>& exists) {
+    if (typed.isEmpty()) return {};
+    FileDialogComponent extension;
+    extension.defaultExtension = defaultExtension;
+    SavePath result{QDir::cleanPath(extension.withDefaultExtension(typed)), false};
+    result.exists = exists && exists(result.path);
+    return result;
 }
 
 }  // namespace icogen::platform

@@ -16,10 +16,12 @@ bool QtDesktop::showFileDialog(QWidget* parent, FileDialogComponent& dialog) {
     box.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     box.setFileMode(open && dialog.fileMustExist ? QFileDialog::ExistingFile
                                                  : QFileDialog::AnyFile);
-    box.setOption(QFileDialog::DontConfirmOverwrite, open || !dialog.askBeforeOverwrite);
+    // The dialog would ask about the name as typed, before the default extension is added, so
+    // "out." passes its check and out.ico is replaced unasked. It neither asks nor adds the
+    // extension: finalSavePath decides the file, and the caller asks about that one.
+    box.setOption(QFileDialog::DontConfirmOverwrite, true);
     const QStringList filters = dialog.qtNameFilters();
     if (!filters.isEmpty()) box.setNameFilters(filters);
-    box.setDefaultSuffix(dialog.defaultExtension);
 
     // Start on the file last chosen: its folder, with its name selected.
     if (!dialog.fileName.isEmpty()) {
@@ -34,12 +36,14 @@ bool QtDesktop::showFileDialog(QWidget* parent, FileDialogComponent& dialog) {
     const QStringList chosen = box.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty()) return false;
 
-    const QString path =
-        QDir::cleanPath(QFileInfo(dialog.withDefaultExtension(chosen.first())).absoluteFilePath());
-    const QFileInfo info(path);
+    const SavePath chosenPath =
+        finalSavePath(QFileInfo(chosen.first()).absoluteFilePath(), dialog.defaultExtension,
+                      [&](const QString& p) { return !open && fileExists(p); });
+    const QFileInfo info(chosenPath.path);
     if (dialog.pathMustExist && !QFileInfo(info.absolutePath()).isDir()) return false;
     if (open && dialog.fileMustExist && !info.isFile()) return false;
-    dialog.fileName = path;
+    dialog.fileName = chosenPath.path;
+    dialog.chosenFileExists = chosenPath.exists;
     // The process's current folder follows the folder the user chose.
     QDir::setCurrent(info.absolutePath());
     return true;
@@ -47,10 +51,13 @@ bool QtDesktop::showFileDialog(QWidget* parent, FileDialogComponent& dialog) {
 
 MessageAnswer QtDesktop::showMessage(QWidget* parent, const QString& text, const QString& title,
                                      MessageIcon icon, MessageButtons buttons) {
-    const bool yesNo = buttons == MessageButtons::YesNo;
-    QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information,
-                    title, text, yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                    parent);
+    const bool yesNo = buttons != MessageButtons::Ok;
+    const QMessageBox::Icon shown = icon == MessageIcon::Warning    ? QMessageBox::Warning
+                                    : icon == MessageIcon::Question ? QMessageBox::Question
+                                                                    : QMessageBox::Information;
+    QMessageBox box(shown, title, text,
+                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    if (buttons == MessageButtons::YesNoDefaultNo) box.setDefaultButton(QMessageBox::No);
     const int result = box.exec();
     if (!yesNo) return MessageAnswer::Ok;
     return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
@@ -66,6 +73,10 @@ ReadResult QtDesktop::readWholeFile(const QString& path) {
 
 WriteStatus QtDesktop::writeWholeFile(const QString& path, const ByteBuffer& bytes) {
     return writeFileAtomically(path, bytes);
+}
+
+bool QtDesktop::fileExists(const QString& path) {
+    return pathExists(path);
 }
 
 int QtDesktop::localSeconds() {

@@ -13,6 +13,7 @@ class QtDesktop : public Desktop {
     void runModal(QDialog& window) override;
     ReadResult readWholeFile(const QString& path) override;
     WriteStatus writeWholeFile(const QString& path, const ByteBuffer& bytes) override;
+    bool fileExists(const QString& path) override;
     int localSeconds() override;
     void openAddress(const QUrl& address) override;
 };

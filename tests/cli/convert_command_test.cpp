@@ -3,6 +3,7 @@
 #include "cli/convert_command.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -289,6 +290,94 @@ TEST_F(Converting, AnIconThatCannotBeWrittenIsReported) {
     EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
     EXPECT_EQ(files(), (QStringList{"a.bmp", "blocker"}));
 }
+
+// A protected icon file keeps its bytes and its protection, --force or not; a name near the
+// 255-byte limit is written (the temporary file beside it has a short name of its own).
+TEST_F(Converting, AReadOnlyIconIsNeverReplaced) {
+    const ByteBuffer bytes = encodeBmp(quads);
+    picture("a.bmp", bytes);
+    const ByteBuffer old(100, 0x5A);
+    picture("a.ico", old);
+    ASSERT_TRUE(QFile::setPermissions(path("a.ico"), QFile::ReadOwner | QFile::ReadGroup));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{arg("a.bmp")},
+                                                 {"--force", arg("a.bmp")},
+                                                 {"--force", "-o", arg("a.ico"), arg("a.bmp")}}) {
+        EXPECT_EQ(run(args), cli::exitFailed);
+        ASSERT_EQ(lines(err).size(), 1u) << err;
+        EXPECT_EQ(err.rfind("icogen-convert: " + arg("a.bmp") + ": " + arg("a.ico") + " ", 0), 0u)
+            << err;
+        EXPECT_NE(err.find("read-only"), std::string::npos) << err;
+        EXPECT_EQ(readBack(path("a.ico")), old);
+    }
+    EXPECT_EQ(files(), (QStringList{"a.bmp", "a.ico"}));
+    QFile::setPermissions(path("a.ico"), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_F(Converting, ANameOf240BytesIsWritten) {
+    const ByteBuffer bytes = encodePng(quads);
+    picture("in.png", bytes);
+    const QString name = QString(236, u'n') + QStringLiteral(".ico");
+    ASSERT_EQ(QFile::encodeName(name).size(), 240);
+    EXPECT_EQ(run({"--size", "16", "-o", arg(name), arg("in.png")}), cli::exitOk) << err;
+    EXPECT_EQ(readBack(path(name)), expectedIcon(bytes, IconSizes::Size16));
+    EXPECT_EQ(run({"--force", "-o", arg(name), arg("in.png")}), cli::exitOk) << err;
+    EXPECT_EQ(readBack(path(name)), expectedIcon(bytes, IconSizes::Size32));
+    EXPECT_EQ(files(), (QStringList{"in.png", name}));
+}
+
+// The icon would be written over the picture it is made from: the same file under its own
+// name, through a link, or found in the output folder. Only a file named with -o together with
+// --force is replaced.
+struct SelfCase {
+    const char* name;
+    std::vector<QString> args;  // names in the folder, and options
+    QString written;            // when allowed: the file that receives the icon
+};
+
+void PrintTo(const SelfCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OverItself : public Converting, public ::testing::WithParamInterface<SelfCase> {};
+
+TEST_P(OverItself, IsRefusedUnlessNamedWithForce) {
+    const SelfCase& c = GetParam();
+    const ByteBuffer picturesBytes =
+        encodeIco(quadrantImage(16, 16, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, true));
+    picture("a.ico", picturesBytes);
+    ASSERT_TRUE(QFile::link(path("a.ico"), path("soft.ico")));
+    ASSERT_EQ(::link(QFile::encodeName(path("a.ico")).constData(),
+                     QFile::encodeName(path("hard.ico")).constData()),
+              0);
+    std::vector<std::string> args;
+    for (const QString& a : c.args) args.push_back(a.startsWith(u'-') ? a.toStdString() : arg(a));
+    const int code = run(args);
+    if (!c.written.isEmpty()) {
+        EXPECT_EQ(code, cli::exitOk) << err;
+        EXPECT_EQ(readBack(path(c.written)), expectedIcon(picturesBytes, IconSizes::Size32));
+        return;
+    }
+    EXPECT_EQ(code, cli::exitFailed);
+    ASSERT_EQ(lines(err).size(), 1u) << err;
+    EXPECT_NE(err.find("is the picture itself"), std::string::npos) << err;
+    EXPECT_EQ(readBack(path("a.ico")), picturesBytes);
+    EXPECT_EQ(files(), (QStringList{"a.ico", "hard.ico", "soft.ico"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OverItself,
+    ::testing::Values(
+        SelfCase{"BesideItself", {"a.ico"}, {}},
+        SelfCase{"BesideItselfWithForce", {"--force", "a.ico"}, {}},
+        SelfCase{"NamedWithoutForce", {"-o", "a.ico", "a.ico"}, {}},
+        SelfCase{"ThroughASymlink", {"-o", "soft.ico", "a.ico"}, {}},
+        SelfCase{"ThroughAHardLink", {"-o", "hard.ico", "a.ico"}, {}},
+        SelfCase{"PictureIsALinkToItsIcon", {"--force", "soft.ico"}, {}},
+        SelfCase{"FoundInTheOutputFolderWithForce", {"--force", "-o", ".", "a.ico"}, {}},
+        SelfCase{"NamedWithForce", {"-o", "a.ico", "--force", "a.ico"}, "a.ico"},
+        SelfCase{
+            "NamedThroughAHardLinkWithForce", {"--force", "-o", "hard.ico", "a.ico"}, "hard.ico"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Converting, SeveralPicturesNeedAFolderNotAFile) {
     picture("a.bmp", encodeBmp(quads));

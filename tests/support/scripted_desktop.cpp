@@ -69,14 +69,18 @@ bool ScriptedDesktop::showFileDialog(QWidget*, FileDialogComponent& dialog) {
         return false;
     }
     if (!answer) return false;
-    dialog.fileName = dialog.withDefaultExtension(*answer);
+    const bool save = dialog.kind == FileDialogComponent::Kind::Save;
+    const platform::SavePath chosen = platform::finalSavePath(
+        *answer, dialog.defaultExtension, [&](const QString& p) { return save && fileExists(p); });
+    dialog.fileName = chosen.path;
+    dialog.chosenFileExists = chosen.exists;
     return true;
 }
 
 MessageAnswer ScriptedDesktop::showMessage(QWidget*, const QString& text, const QString& title,
                                            MessageIcon icon, MessageButtons buttons) {
     Message message{text, title, icon, buttons, MessageAnswer::Ok};
-    if (buttons == MessageButtons::YesNo) {
+    if (buttons != MessageButtons::Ok) {
         if (!questionAnswers_.empty()) {
             message.answer = questionAnswers_.front();
             questionAnswers_.pop_front();
@@ -126,6 +130,10 @@ WriteStatus ScriptedDesktop::writeWholeFile(const QString& path, const ByteBuffe
         return status;
     }
     return platform::writeFileAtomically(path, bytes);
+}
+
+bool ScriptedDesktop::fileExists(const QString& path) {
+    return platform::pathExists(path);
 }
 
 int ScriptedDesktop::localSeconds() {

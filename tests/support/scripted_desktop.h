@@ -27,12 +27,13 @@ class ScriptedDesktop : public platform::Desktop {
     using ModalScript = std::function<void(QDialog&)>;
 
     // --- answers, used in the order they were queued ---
-    // The next file dialog is confirmed with this path (the default extension is added as the
-    // real dialog would); an empty path is confirmed as typed.
+    // The next file dialog is confirmed with this path, as if typed: the final path is decided
+    // as the real dialog decides it (finalSavePath, with fileExists looking at the real file
+    // system); an empty path is confirmed as typed.
     void confirmFileDialog(const QString& path);
     void cancelFileDialog();
-    // Answers for Yes/No boxes. A Yes/No box with nothing queued (and no improviser, below) fails
-    // the test and answers No.
+    // Answers for Yes/No boxes (either kind). A Yes/No box with nothing queued (and no
+    // improviser, below) fails the test and answers No.
     void answerYes();
     void answerNo();
     // Script for the next runModal. Without one, the window is shown and closed at once.
@@ -86,6 +87,7 @@ class ScriptedDesktop : public platform::Desktop {
     void runModal(QDialog& window) override;
     platform::ReadResult readWholeFile(const QString& path) override;
     platform::WriteStatus writeWholeFile(const QString& path, const ByteBuffer& bytes) override;
+    bool fileExists(const QString& path) override;
     int localSeconds() override;
     void openAddress(const QUrl& address) override;
 
