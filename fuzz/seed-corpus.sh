@@ -3,7 +3,8 @@
 #   fuzz/seed-corpus.sh <destination> [format]
 # <destination>/<format>/ gets every file of that kind the manifest lists (well-formed,
 # malformed and questionable alike), each behind one leading byte that picks the size hint
-# (the target's first byte), cycling through the four choices.
+# (the target's first byte), cycling through the four choices. The corpus has no SVG: svg/
+# gets the documents in fuzz/svg-seeds/ (plain and gzip-compressed), each with every hint.
 set -euo pipefail
 
 dest=${1:?usage: seed-corpus.sh <destination> [format]}
@@ -13,7 +14,7 @@ testdata=${ICOGEN_TESTDATA:-$here/../../shared/testdata}
 manifest=$testdata/MANIFEST.tsv
 [ -f "$manifest" ] || { echo "no picture corpus at $testdata" >&2; exit 1; }
 
-formats=(bmp jpeg png gif ico cur pcx)
+formats=(bmp jpeg png gif ico cur pcx svg)
 if [ -n "$only" ]; then
     case " ${formats[*]} " in *" $only "*) formats=("$only") ;;
         *) echo "unknown format '$only' (one of ${formats[*]})" >&2; exit 1 ;; esac
@@ -21,6 +22,18 @@ fi
 
 for format in "${formats[@]}"; do
     mkdir -p "$dest/$format"
+    if [ "$format" = svg ]; then
+        n=0
+        for seed in "$here"/svg-seeds/*; do
+            name=$(sha1sum < "$seed" | cut -c1-16)
+            for hint in 0 1 2 3; do
+                printf "\\x0$hint" | cat - "$seed" > "$dest/svg/$name-$hint"
+                n=$((n + 1))
+            done
+        done
+        echo "svg: $n seeds in $dest/svg"
+        continue
+    fi
     n=0
     while IFS=$'\t' read -r path kind _; do
         [ "$kind" = "$format" ] || continue

@@ -176,6 +176,20 @@ TEST(SvgRender, PixelsAreStraightAlphaTopDown) {
     EXPECT_EQ(blue & 0xFFFFFF, 0x0000FFu);
 }
 
+TEST(SvgRender, TextAndEntitiesAreDrawn) {
+    // Text goes through pango and fontconfig, an entity through libxml2's DTD handling: the
+    // leaks those keep are suppressed by name (tests/lsan-suppressions.txt), nothing else.
+    const std::string text =
+        "<!DOCTYPE svg [ <!ENTITY ink \"#000\"> ]>"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"32\">"
+        "<text x=\"2\" y=\"26\" font-size=\"28\" fill=\"&ink;\">Ab</text></svg>";
+    const auto r = decode(bytesOf(text));
+    ASSERT_TRUE(r) << failureName(r.failure);
+    int inked = 0;
+    for (const std::uint32_t p : r.picture->pixels) inked += (p >> 24) > 128;
+    EXPECT_GT(inked, 40);
+}
+
 TEST(SvgRender, GzipRendersLikePlainText) {
     const auto plain = decode(bytesOf(kHalves), 32);
     const auto packed = decode(gzip(bytesOf(kHalves)), 32);
