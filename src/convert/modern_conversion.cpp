@@ -148,7 +148,8 @@ std::optional<std::vector<std::uint32_t>> parseSizeList(std::string_view text) {
     while (true) {
         const auto comma = text.find(',');
         const std::string_view item = text.substr(0, comma);
-        if (item.empty() || item.size() > 3 ||
+        // Plain decimals: no sign, no spaces, no leading zero.
+        if (item.empty() || item.size() > 3 || (item.size() > 1 && item[0] == '0') ||
             !std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return std::nullopt;
         std::uint32_t value = 0;

@@ -28,9 +28,9 @@ namespace icogen::convert {
 // --favicon
 inline constexpr std::array<std::uint32_t, 3> kFaviconSizes{16, 32, 48};
 
-// A comma-separated list of sizes ("16,32,48"): each a decimal from 1 to 256, none twice.
-// None for anything else (an empty list or item, a sign, spaces, a size out of range, a
-// duplicate).
+// A comma-separated list of sizes ("16,32,48"): each a decimal from 1 to 256 without leading
+// zeros, none twice. None for anything else (an empty list or item, a sign, spaces, a size out
+// of range, a duplicate).
 std::optional<std::vector<std::uint32_t>> parseSizeList(std::string_view text);
 
 // One size taken from a picture of its own (--source SIZE=PICTURE).

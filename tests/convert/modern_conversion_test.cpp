@@ -506,7 +506,7 @@ TEST(SizeList, ParsesOnlyWellFormedLists) {
     EXPECT_EQ(parseSizeList("16,32,48"), (std::vector<std::uint32_t>{16, 32, 48}));
     EXPECT_EQ(parseSizeList("256,1"), (std::vector<std::uint32_t>{256, 1}));
     for (const char* bad : {"", "16,", ",16", "16,,32", "16 ,32", "+16", "-1", "0", "257", "0016",
-                            "16,16", "x", "16;32", "99999999999"})
+                            "016", "16,16", "x", "16;32", "99999999999"})
         EXPECT_FALSE(parseSizeList(bad)) << '"' << bad << '"';
 }
 
