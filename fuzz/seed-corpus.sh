@@ -5,7 +5,8 @@
 # folder ICOGEN_TESTDATA names, else ../shared/testdata beside the source tree.
 # <destination>/<format>/ gets every file of that kind the manifests list (well-formed,
 # malformed and questionable alike), each behind one leading byte that picks the size hint
-# (the target's first byte), cycling through the four choices.
+# (the target's first byte), cycling through the four choices. The corpus has no SVG: svg/
+# gets the documents in fuzz/svg-seeds/ (plain and gzip-compressed), each with every hint.
 set -euo pipefail
 
 dest=${1:?usage: seed-corpus.sh <destination> [format]}
@@ -22,7 +23,7 @@ else
     echo "no wider picture collection at $wider: seeding from tests/data/corpus only" >&2
 fi
 
-formats=(bmp jpeg png gif ico cur pcx)
+formats=(bmp jpeg png gif ico cur pcx svg)
 if [ -n "$only" ]; then
     case " ${formats[*]} " in *" $only "*) formats=("$only") ;;
         *) echo "unknown format '$only' (one of ${formats[*]})" >&2; exit 1 ;; esac
@@ -30,6 +31,18 @@ fi
 
 for format in "${formats[@]}"; do
     mkdir -p "$dest/$format"
+    if [ "$format" = svg ]; then
+        n=0
+        for seed in "$here"/svg-seeds/*; do
+            name=$(sha1sum < "$seed" | cut -c1-16)
+            for hint in 0 1 2 3; do
+                printf "\\x0$hint" | cat - "$seed" > "$dest/svg/$name-$hint"
+                n=$((n + 1))
+            done
+        done
+        echo "svg: $n seeds in $dest/svg"
+        continue
+    fi
     n=0
     for testdata in "${collections[@]}"; do
         while IFS=$'\t' read -r path kind _; do

@@ -18,6 +18,9 @@ std::optional<Kind> sniffKind(std::span<const std::uint8_t> b) {
     if (starts({0x00, 0x00, 0x02, 0x00})) return Kind::Cur;
     if (starts({'G', 'I', 'F', '8', '7', 'a'}) || starts({'G', 'I', 'F', '8', '9', 'a'}))
         return Kind::Gif;
+    // SVG is text; a file that starts with a line feed may be SVG rather than PCX (whose
+    // second byte, the version, is never a space, a line feed or '<').
+    if (detail::sniffSvg(b)) return Kind::Svg;
     if (starts({0x0A})) return Kind::Pcx;
     return std::nullopt;
 }
@@ -33,6 +36,7 @@ DecodeResult decodePicture(std::span<const std::uint8_t> bytes, const DecodeOpti
         case Kind::Ico:
         case Kind::Cur: return detail::decodeIcoCur(bytes, options, *kind);
         case Kind::Pcx: return detail::decodePcx(bytes, options);
+        case Kind::Svg: return detail::decodeSvg(bytes, options);
     }
     return detail::fail(Failure::NotAPicture);
 }
