@@ -57,12 +57,11 @@ QString inFolder(const QString& folder, const QString& name) {
 }
 
 std::string failureReason(picture::Failure failure, std::span<const std::uint8_t> bytes) {
-    static constexpr const char* kindNames[] = {"BMP", "JPEG", "PNG", "GIF", "ICO", "CUR", "PCX"};
     const auto kind = picture::sniffKind(bytes);
-    const std::string kindName = kind ? kindNames[static_cast<int>(*kind)] : "";
+    const std::string kindName = kind ? std::string(picture::kindName(*kind)) : "";
     switch (failure) {
         case picture::Failure::NotAPicture:
-            return "not a picture icogen can read (BMP, JPEG, PNG, GIF, ICO, CUR or PCX)";
+            return "not a picture icogen can read (BMP, JPEG, PNG, GIF, ICO, CUR, PCX or SVG)";
         case picture::Failure::Corrupt:
             return "damaged " + kindName + " file";
         case picture::Failure::Unsupported:

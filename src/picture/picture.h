@@ -85,6 +85,9 @@ DecodeResult decodePicture(std::span<const std::uint8_t> bytes, const DecodeOpti
 
 std::string_view failureName(Failure failure);
 
+// "BMP", "JPEG", ... as people write the kinds.
+std::string_view kindName(Kind kind);
+
 // Stretches the whole picture to dw x dh: each axis is scaled independently; where an axis
 // shrinks, a destination pixel averages the source pixels it covers (weighted by the covered
 // area, in premultiplied alpha); where it grows, each destination pixel takes the source pixel

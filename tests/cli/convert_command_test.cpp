@@ -252,6 +252,20 @@ TEST_F(Converting, BadFilesAreNamedAndTheOthersStillConverted) {
     EXPECT_EQ(readBack(path("out/good1.ico")), expectedIcon(good, IconSizes::Size32));
 }
 
+// Every kind the decoder knows is named in the reason, the newest (SVG) too.
+TEST_F(Converting, ABrokenPictureIsNamedByItsKind) {
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\"><rect";
+    picture("broken.svg", ByteBuffer(svg.begin(), svg.end()));
+    ByteBuffer cut = encodePng(quads);
+    cut.resize(cut.size() / 2);
+    picture("cut.png", cut);
+    EXPECT_EQ(run({"-o", arg("out"), arg("broken.svg"), arg("cut.png")}), cli::exitFailed);
+    const auto reported = lines(err);
+    ASSERT_EQ(reported.size(), 2u) << err;
+    EXPECT_NE(reported[0].find("damaged SVG file"), std::string::npos) << reported[0];
+    EXPECT_NE(reported[1].find("damaged PNG file"), std::string::npos) << reported[1];
+}
+
 TEST_F(Converting, FilesThatAreNotReadAreRefusedWithTheReadersReason) {
     // Just over the read limit, sparse: refused from its size, never read.
     {
