@@ -32,7 +32,7 @@ class AlphaMeaning : public ::testing::TestWithParam<MeaningCase> {};
 
 TEST_P(AlphaMeaning, FollowsTheKindAndABmpsHeader) {
     const MeaningCase& c = GetParam();
-    const auto bytes = corpus::readFile(corpus::root() / c.path);
+    const auto bytes = corpus::readFile(corpus::inRepo().root / c.path);
     ASSERT_FALSE(bytes.empty()) << c.path;
     for (const bool trueAlpha : {false, true}) {
         DecodeOptions options;

@@ -69,7 +69,7 @@ def make_sources():
                 '</svg>')
     paths["logo.svg"] = svg
     for name in ["pngsuite/png/basn6a08.png", "pillow/bmp/q/rgba32.bmp", "gdk-pixbuf/aero.gif",
-                 "image-rs/images/jpg/progressive/3.jpg", "image-rs/images/jpg/portrait_2.jpg",
+                 "image-rs/images/jpg/progressive/test.jpg", "image-rs/images/jpg/portrait_2.jpg",
                  "image-rs/images/ico/images/bmp-32bpp-alpha.ico"]:
         path = os.path.join(CORPUS, name)
         if os.path.exists(path):
