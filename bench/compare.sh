@@ -63,35 +63,7 @@ if [ ! -s "$png" ]; then
 fi
 if [ ! -s "$huge" ]; then
     echo "making $huge" >&2
-    # A streaming PNG writer: 20000 rows of a colour ramp in steps of 16 pixels, shifted from row
-    # to row, so that it compresses about as well as a large chart or screenshot would.
-    "$python" - "$huge" <<'PY'
-import struct, sys, zlib
-w = h = 20000
-def chunk(f, kind, data):
-    f.write(struct.pack(">I", len(data)) + kind + data)
-    f.write(struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-ramp = bytearray()
-for x in range(2 * w):
-    step = x // 16
-    ramp += bytes(((step * 7) & 255, (step * 3 + 40) & 255, (x // 1280 * 9) & 255))
-ramp = bytes(ramp)
-with open(sys.argv[1] + ".part", "wb") as f:
-    f.write(b"\x89PNG\r\n\x1a\n")
-    chunk(f, b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-    z = zlib.compressobj(6)
-    pending = bytearray()
-    for y in range(h):
-        s = (y * 5) % w
-        pending += b"\x00" + ramp[s * 3:(s + w) * 3]
-        if len(pending) > (8 << 20):
-            out = z.compress(bytes(pending)); pending.clear()
-            if out: chunk(f, b"IDAT", out)
-    out = z.compress(bytes(pending)) + z.flush()
-    chunk(f, b"IDAT", out)
-    chunk(f, b"IEND", b"")
-import os; os.replace(sys.argv[1] + ".part", sys.argv[1])
-PY
+    "$python" bench/make_picture.py huge-png "$huge"
 fi
 
 # --- timing ----------------------------------------------------------------------------------

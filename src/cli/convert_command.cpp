@@ -1,13 +1,18 @@
 #include "cli/convert_command.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <map>
+#include <new>
 #include <ostream>
+#include <stdexcept>
 
-#include "platform/desktop.h"
+#include "convert/file_read.h"
+#include "desktop/desktop.h"
 
 #ifndef ICOGEN_VERSION
 #define ICOGEN_VERSION "1.1.0.0"
@@ -18,10 +23,10 @@ namespace {
 
 constexpr const char* programName = "icogen-convert";
 
-std::optional<platform::IconSizes> parseSizes(const std::string& text) {
-    if (text == "16") return platform::IconSizes::Size16;
-    if (text == "32") return platform::IconSizes::Size32;
-    if (text == "16,32" || text == "32,16") return platform::IconSizes::Dual;
+std::optional<convert::IconSizes> parseSizes(const std::string& text) {
+    if (text == "16") return convert::IconSizes::Size16;
+    if (text == "32") return convert::IconSizes::Size32;
+    if (text == "16,32" || text == "32,16") return convert::IconSizes::Dual;
     return std::nullopt;
 }
 
@@ -52,12 +57,11 @@ QString inFolder(const QString& folder, const QString& name) {
 }
 
 std::string failureReason(picture::Failure failure, std::span<const std::uint8_t> bytes) {
-    static constexpr const char* kindNames[] = {"BMP", "JPEG", "PNG", "GIF", "ICO", "CUR", "PCX"};
     const auto kind = picture::sniffKind(bytes);
-    const std::string kindName = kind ? kindNames[static_cast<int>(*kind)] : "";
+    const std::string kindName = kind ? std::string(picture::kindName(*kind)) : "";
     switch (failure) {
         case picture::Failure::NotAPicture:
-            return "not a picture icogen can read (BMP, JPEG, PNG, GIF, ICO, CUR or PCX)";
+            return "not a picture icogen can read (BMP, JPEG, PNG, GIF, ICO, CUR, PCX or SVG)";
         case picture::Failure::Corrupt:
             return "damaged " + kindName + " file";
         case picture::Failure::Unsupported:
@@ -68,20 +72,49 @@ std::string failureReason(picture::Failure failure, std::span<const std::uint8_t
     return "not a picture";
 }
 
-std::string writeReason(platform::WriteStatus status) {
+// Why the picture file was not read, from the reader itself. An Ok read gets here only when the
+// file was empty.
+std::string readReason(convert::ReadStatus status) {
     switch (status) {
-        case platform::WriteStatus::Ok:
+        case convert::ReadStatus::Ok:
+            return "empty file, not a picture";
+        case convert::ReadStatus::NotFound:
+            return "no such file";
+        case convert::ReadStatus::NotARegularFile:
+            return "not a regular file";
+        case convert::ReadStatus::TooLarge:
+            return "too large to read (over " + convert::maxReadSizeText() +
+                   ", or more than the memory available)";
+        case convert::ReadStatus::Unreadable:
+            return "cannot be read";
+    }
+    return "cannot be read";
+}
+
+std::string writeReason(convert::WriteStatus status) {
+    switch (status) {
+        case convert::WriteStatus::Ok:
             return "written";
-        case platform::WriteStatus::CannotCreate:
+        case convert::WriteStatus::CannotCreate:
             return "the file cannot be created there";
-        case platform::WriteStatus::WriteFailed:
+        case convert::WriteStatus::WriteFailed:
             return "writing failed";
-        case platform::WriteStatus::VerifyFailed:
+        case convert::WriteStatus::VerifyFailed:
             return "the file written did not read back the same";
-        case platform::WriteStatus::RenameFailed:
+        case convert::WriteStatus::RenameFailed:
             return "the file could not be put in place";
+        case convert::WriteStatus::ReadOnly:
+            return "the file is read-only";
     }
     return "writing failed";
+}
+
+// Whether both paths name one existing file: the same one under another name, through a link.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 class Reporter {
@@ -99,8 +132,9 @@ class Reporter {
 };
 
 // Converts one picture into `target`; false (with the reason reported) when it was not done.
-bool convertOne(const std::string& pictureArg, const QString& target, const Options& options,
-                std::map<QString, std::string>& made, Reporter& report) {
+// `targetNamed`: the user named the target file itself with -o.
+bool convertOne(const std::string& pictureArg, const QString& target, bool targetNamed,
+                const Options& options, std::map<QString, std::string>& made, Reporter& report) {
     const QString picturePath = fromLocal(pictureArg);
     const QFileInfo pictureInfo(picturePath);
     if (!pictureInfo.exists()) {
@@ -127,34 +161,50 @@ bool convertOne(const std::string& pictureArg, const QString& target, const Opti
         report.fail(pictureArg, toLocal(target) + " is a folder");
         return false;
     }
+    const std::string targetLocal = toLocal(target);
+    // The picture would be lost: only a file named with -o, together with --force, may be
+    // converted over itself.
+    if (sameFile(pictureArg, targetLocal) && !(targetNamed && options.force)) {
+        report.fail(pictureArg, "its icon " + targetLocal +
+                                    " is the picture itself; not written over it (-o with "
+                                    "--force does that)");
+        return false;
+    }
+    // Renaming over a protected file would take its protection away; --force does not either.
+    if (convert::isWriteProtected(targetLocal.c_str())) {
+        report.fail(pictureArg, targetLocal + " is read-only; not replaced");
+        return false;
+    }
     if (!options.force && (targetInfo.exists() || targetInfo.isSymLink())) {
         report.fail(pictureArg, toLocal(target) + " already exists (--force replaces it)");
         return false;
     }
 
-    picture::DecodeResult decoded;
-    {
-        ByteBuffer bytes = platform::readFileBytes(picturePath);
-        if (bytes.empty()) {
-            // Whole-file reading stops at 1 GiB: no picture the decoder takes comes near it.
-            const char* reason = pictureInfo.size() == 0 ? "empty file, not a picture"
-                                 : pictureInfo.size() > (qint64{1} << 30)
-                                     ? "larger than 1 GiB, not read"
-                                     : "cannot be read";
-            report.fail(pictureArg, reason);
-            return false;
-        }
-        decoded = platform::decodeForConversion(bytes);
-        if (!decoded) {
-            report.fail(pictureArg, failureReason(decoded.failure, bytes));
-            return false;
-        }
-    }  // the file's bytes are released before the boards are drawn
-
-    const ByteBuffer icon = platform::convertPicture(*decoded.picture, options.sizes).icon;
-    decoded = {};
-    if (const auto status = platform::writeFileAtomically(target, icon);
-        status != platform::WriteStatus::Ok) {
+    ByteBuffer icon;
+    try {
+        picture::DecodeResult decoded;
+        {
+            const convert::ReadResult read = convert::readFile(picturePath);
+            if (!read.ok() || read.data().empty()) {
+                report.fail(pictureArg, readReason(read.status));
+                return false;
+            }
+            decoded = convert::decodeForConversion(read.data());
+            if (!decoded) {
+                report.fail(pictureArg, failureReason(decoded.failure, read.data()));
+                return false;
+            }
+        }  // the file's bytes are released before the boards are drawn
+        icon = convert::convertPicture(*decoded.picture, options.sizes).icon;
+    } catch (const std::bad_alloc&) {
+        report.fail(pictureArg, "picture too large for the memory available");
+        return false;
+    } catch (const std::length_error&) {
+        report.fail(pictureArg, "picture too large for the memory available");
+        return false;
+    }
+    if (const auto status = convert::writeFileAtomically(target, icon);
+        status != convert::WriteStatus::Ok) {
         report.fail(pictureArg, "cannot write " + toLocal(target) + ": " + writeReason(status));
         return false;
     }
@@ -226,7 +276,8 @@ std::string usageText() {
            "  -o, --output OUTPUT  with one picture, the icon file to write (default: the\n"
            "                       picture's name with .ico); with several pictures, the folder\n"
            "                       to write them into (default: beside each picture)\n"
-           "  -f, --force          replace icon files that already exist\n"
+           "  -f, --force          replace icon files that already exist (never a read-only\n"
+           "                       one, nor the picture itself unless -o names it)\n"
            "  -h, --help           show this help and exit\n"
            "      --version        show the version and exit\n"
            "\n"
@@ -284,7 +335,7 @@ int runConvert(std::span<const std::string> args, std::ostream& out, std::ostrea
         const QString target = singleTarget ? *singleTarget
                                : folder     ? inFolder(*folder, iconName(picturePath))
                                             : besidePicture(picturePath);
-        convertOne(pictureArg, target, options, made, report);
+        convertOne(pictureArg, target, singleTarget.has_value(), options, made, report);
     }
     return report.failed() ? exitFailed : exitOk;
 }

@@ -46,10 +46,14 @@ DecodeResult decodeBmp(Bytes bytes, const DecodeOptions& options) {
 
     const auto width = static_cast<std::uint32_t>(h.width);
     const auto height = static_cast<std::uint32_t>(h.height);
-    // BMP pictures are drawn opaque, so colours are averaged whatever their alpha.
-    RowReducer reducer(width, height, options.sizeHint, /*weightByAlpha=*/false);
+    // BMP pictures are drawn opaque, so colours are averaged whatever their alpha; a caller
+    // that draws through the alpha the header declares has them weighted by it.
+    DibHeader drawn = h;
+    if (options.trueAlpha && drawn.useAlpha && !dibHasAlpha(drawn, data)) drawn.useAlpha = false;
+    const bool ownAlpha = options.trueAlpha && drawn.useAlpha;
+    RowReducer reducer(width, height, options.sizeHint, /*weightByAlpha=*/ownAlpha);
     const DibRows rows =
-        decodeDibRows(h, palette, data, [&](std::uint32_t y, const std::uint32_t* argb) {
+        decodeDibRows(drawn, palette, data, [&](std::uint32_t y, const std::uint32_t* argb) {
             if (argb)
                 reducer.pushRow(y, argb);
             else
@@ -62,6 +66,7 @@ DecodeResult decodeBmp(Bytes bytes, const DecodeOptions& options) {
     DecodeResult result;
     result.picture = makePicture(Kind::Bmp, width, height, reducer.outWidth(), reducer.outHeight(),
                                  std::move(pixels), AlphaUse::Opaque);
+    result.picture->alphaMeaningful = drawn.useAlpha;
     return result;
 }
 

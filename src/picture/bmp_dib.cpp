@@ -188,6 +188,25 @@ std::vector<std::uint32_t> readDibPalette(const DibHeader& h, std::span<const st
     return palette;
 }
 
+bool dibHasAlpha(const DibHeader& h, std::span<const std::uint8_t> data) {
+    if (!h.useAlpha || h.masks[3] == 0) return false;
+    if (h.coding != DibCoding::Rgb && h.coding != DibCoding::Bitfields) return false;
+    if (h.bitCount != 16 && h.bitCount != 32) return false;
+    const std::uint64_t stride = dibStride(h.width, h.bitCount);
+    const std::uint64_t rows = std::min<std::uint64_t>(h.height, data.size() / stride);
+    const std::uint64_t bytesPerPixel = h.bitCount / 8;
+    for (std::uint64_t y = 0; y < rows; ++y) {
+        const std::uint8_t* row = data.data() + y * stride;
+        for (std::uint64_t x = 0; x < h.width; ++x) {
+            const std::uint8_t* p = row + x * bytesPerPixel;
+            std::uint32_t v = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8;
+            if (bytesPerPixel == 4) v |= std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+            if ((v & h.masks[3]) != 0) return true;
+        }
+    }
+    return false;
+}
+
 DibRows decodeDibRows(const DibHeader& h, std::span<const std::uint32_t> palette,
                       std::span<const std::uint8_t> data, const DibRowSink& sink) {
     DibRows result;

@@ -63,6 +63,10 @@ inline std::uint64_t dibStride(std::uint64_t width, std::uint16_t bitCount) {
     return (width * bitCount + 31) / 32 * 4;
 }
 
+// Whether any whole uncompressed row in `data` has a pixel with a non-zero alpha (under the
+// header's alpha mask). False for compressed data and for headers without alpha.
+bool dibHasAlpha(const DibHeader& h, std::span<const std::uint8_t> data);
+
 // Receives rows of `width` 0xAARRGGBB pixels; y counts from the top. A null row stands for a
 // row of transparent black pixels.
 using DibRowSink = std::function<void(std::uint32_t y, const std::uint32_t* argb)>;

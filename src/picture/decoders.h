@@ -17,6 +17,10 @@ DecodeResult decodePng(Bytes bytes, const DecodeOptions& options);
 DecodeResult decodeGif(Bytes bytes, const DecodeOptions& options);
 DecodeResult decodeIcoCur(Bytes bytes, const DecodeOptions& options, Kind kind);
 DecodeResult decodePcx(Bytes bytes, const DecodeOptions& options);
+DecodeResult decodeSvg(Bytes bytes, const DecodeOptions& options);
+
+// Whether the bytes are SVG text, or gzip-compressed SVG text.
+bool sniffSvg(Bytes bytes);
 
 inline DecodeResult fail(Failure failure) {
     DecodeResult r;

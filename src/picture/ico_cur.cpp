@@ -7,6 +7,7 @@
 #include "picture/bmp_dib.h"
 #include "picture/byte_reader.h"
 #include "picture/decoders.h"
+#include "picture/icon_directory.h"
 #include "picture/reduce.h"
 
 namespace icogen::picture::detail {
@@ -17,7 +18,10 @@ constexpr std::uint64_t kEntrySize = 16;
 constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 struct Candidate {
-    Bytes data;  // the image's bytes, cut to the file's end
+    std::uint32_t index = 0;  // in the directory
+    std::uint64_t offset = 0, byteSize = 0;
+    std::uint64_t entryWidth = 0, entryHeight = 0;  // as the directory gives them
+    Bytes data;                                     // the image's bytes, cut to the file's end
     bool png = false;
     std::uint64_t width = 0, height = 0;
     std::uint32_t depth = 0;
@@ -82,21 +86,47 @@ void probe(Candidate& c, std::uint64_t entryWidth, std::uint64_t entryHeight) {
     c.dib = h;
 }
 
+// Where a bitmap image's parts lie: the palette, then the XOR bitmap, then the AND mask, each
+// right after the other. All offsets are within 64 bits for any header (sizes below 2^32).
+struct BitmapParts {
+    std::uint64_t paletteBegin = 0, pixelsBegin = 0, pixelBytes = 0, maskBegin = 0;
+};
+
+BitmapParts bitmapParts(const DibHeader& h) {
+    BitmapParts p;
+    p.paletteBegin = h.masksEnd;
+    const std::uint64_t declared = dibDeclaredPaletteEntries(h);
+    p.pixelsBegin = p.paletteBegin + declared * dibPaletteEntrySize(h);
+    p.pixelBytes = dibStride(h.width, h.bitCount) * h.height;
+    p.maskBegin = p.pixelsBegin + p.pixelBytes;
+    return p;
+}
+
+// Why a probed image cannot be decoded, as far as its headers tell.
+std::optional<Failure> headerProblem(const Candidate& c, const Limits& limits) {
+    if (!c.readable) return c.failure;
+    if (const auto tooBig = checkSize(c.width, c.height, limits)) return tooBig;
+    if (c.png) {
+        if (c.data.size() < 26) return Failure::Corrupt;
+        return std::nullopt;
+    }
+    const BitmapParts parts = bitmapParts(*c.dib);
+    if (!sliceOf(c.data, parts.pixelsBegin, parts.pixelBytes)) return Failure::Corrupt;
+    return std::nullopt;
+}
+
 DecodeResult decodeBitmapImage(const Candidate& c, const DecodeOptions& options, Kind kind) {
     DibHeader h = *c.dib;
     if (const auto tooBig = checkSize(h.width, h.height, options.limits)) return fail(*tooBig);
     const Bytes data = c.data;
 
-    // The palette, then the XOR bitmap, then the AND mask, each right after the other.
-    const std::uint64_t paletteBegin = h.masksEnd;
-    const std::uint64_t declared = dibDeclaredPaletteEntries(h);
-    const std::uint64_t pixelsBegin = paletteBegin + declared * dibPaletteEntrySize(h);
-    const std::uint64_t stride = dibStride(h.width, h.bitCount);
-    const std::uint64_t pixelBytes = stride * h.height;
-    const auto pixels = sliceOf(data, pixelsBegin, pixelBytes);
+    const BitmapParts parts = bitmapParts(h);
+    const std::uint64_t paletteBegin = parts.paletteBegin;
+    const std::uint64_t pixelsBegin = parts.pixelsBegin;
+    const auto pixels = sliceOf(data, pixelsBegin, parts.pixelBytes);
     if (!pixels) return fail(Failure::Corrupt);
     const auto palette = readDibPalette(h, data, paletteBegin, pixelsBegin);
-    const std::uint64_t maskBegin = pixelsBegin + pixelBytes;
+    const std::uint64_t maskBegin = parts.maskBegin;
     const std::uint64_t maskStride = dibStride(h.width, 1);
 
     // A 32-bit image carries its own alpha, unless every alpha is 0: then the AND mask decides.
@@ -159,14 +189,13 @@ DecodeResult decodeCandidate(const Candidate& c, const DecodeOptions& options, K
     return decodeBitmapImage(c, options, kind);
 }
 
-}  // namespace
-
-DecodeResult decodeIcoCur(Bytes bytes, const DecodeOptions& options, Kind kind) {
+// The directory's images, probed; none when the directory itself is cut short or empty.
+std::optional<std::vector<Candidate>> readDirectory(Bytes bytes) {
     const auto count = readU16(bytes, 4);
-    if (!count || *count == 0) return fail(Failure::Corrupt);
+    if (!count || *count == 0) return std::nullopt;
     const std::uint64_t entries = *count;
     const std::uint64_t directoryEnd = kDirectoryHeader + entries * kEntrySize;
-    if (directoryEnd > bytes.size()) return fail(Failure::Corrupt);
+    if (directoryEnd > bytes.size()) return std::nullopt;
 
     std::vector<Candidate> candidates;
     for (std::uint64_t i = 0; i < entries; ++i) {
@@ -175,6 +204,11 @@ DecodeResult decodeIcoCur(Bytes bytes, const DecodeOptions& options, Kind kind) 
         const std::uint64_t entryHeight = bytes[e + 1] == 0 ? 256 : bytes[e + 1];
         const std::uint64_t offset = *readU32(bytes, e + 12);
         Candidate c;
+        c.index = static_cast<std::uint32_t>(i);
+        c.offset = offset;
+        c.byteSize = *readU32(bytes, e + 8);
+        c.entryWidth = entryWidth;
+        c.entryHeight = entryHeight;
         if (offset < directoryEnd || offset >= bytes.size()) {
             c.readable = false;
         } else {
@@ -186,6 +220,20 @@ DecodeResult decodeIcoCur(Bytes bytes, const DecodeOptions& options, Kind kind) 
         }
         candidates.push_back(c);
     }
+    return candidates;
+}
+
+bool isIconFile(Bytes bytes) {
+    return bytes.size() >= 4 && bytes[0] == 0 && bytes[1] == 0 &&
+           (bytes[2] == 1 || bytes[2] == 2) && bytes[3] == 0;
+}
+
+}  // namespace
+
+DecodeResult decodeIcoCur(Bytes bytes, const DecodeOptions& options, Kind kind) {
+    auto directory = readDirectory(bytes);
+    if (!directory) return fail(Failure::Corrupt);
+    std::vector<Candidate>& candidates = *directory;
 
     // Readable images first, then the largest, the deepest, and the earliest in the directory.
     std::stable_sort(candidates.begin(), candidates.end(),
@@ -211,3 +259,67 @@ DecodeResult decodeIcoCur(Bytes bytes, const DecodeOptions& options, Kind kind) 
 }
 
 }  // namespace icogen::picture::detail
+
+namespace icogen::picture {
+
+using detail::Candidate;
+
+IconDirectory listIconEntries(std::span<const std::uint8_t> bytes) {
+    IconDirectory result;
+    if (!detail::isIconFile(bytes)) return result;
+    result.kind = bytes[2] == 1 ? Kind::Ico : Kind::Cur;
+    const auto candidates = detail::readDirectory(bytes);
+    if (!candidates) {
+        result.failure = Failure::Corrupt;
+        return result;
+    }
+    const Limits limits;
+    for (const Candidate& c : *candidates) {
+        IconEntry e;
+        e.index = c.index;
+        // An image whose bytes lie outside the file has only the directory's size.
+        e.width = c.data.empty() ? c.entryWidth : c.width;
+        e.height = c.data.empty() ? c.entryHeight : c.height;
+        e.bitCount = c.depth;
+        e.png = c.png;
+        e.offset = c.offset;
+        e.byteSize = c.byteSize;
+        e.problem = detail::headerProblem(c, limits);
+        result.entries.push_back(e);
+    }
+    result.ok = true;
+    return result;
+}
+
+DecodeResult decodeIconEntry(std::span<const std::uint8_t> bytes, std::uint32_t index,
+                             const DecodeOptions& options) {
+    if (!detail::isIconFile(bytes)) return detail::fail(Failure::NotAPicture);
+    const Kind kind = bytes[2] == 1 ? Kind::Ico : Kind::Cur;
+    const auto candidates = detail::readDirectory(bytes);
+    if (!candidates || index >= candidates->size()) return detail::fail(Failure::Corrupt);
+    return detail::decodeCandidate((*candidates)[index], options, kind);
+}
+
+std::vector<std::uint32_t> entriesForSide(const std::vector<IconEntry>& entries,
+                                          std::uint32_t side) {
+    std::vector<const IconEntry*> large, small;
+    for (const IconEntry& e : entries) {
+        if (e.problem) continue;
+        (std::min(e.width, e.height) >= side ? large : small).push_back(&e);
+    }
+    const auto area = [](const IconEntry* e) { return e->width * e->height; };
+    std::stable_sort(large.begin(), large.end(), [&](const IconEntry* a, const IconEntry* b) {
+        if (area(a) != area(b)) return area(a) < area(b);
+        return a->bitCount > b->bitCount;
+    });
+    std::stable_sort(small.begin(), small.end(), [&](const IconEntry* a, const IconEntry* b) {
+        if (area(a) != area(b)) return area(a) > area(b);
+        return a->bitCount > b->bitCount;
+    });
+    std::vector<std::uint32_t> order;
+    for (const IconEntry* e : large) order.push_back(e->index);
+    for (const IconEntry* e : small) order.push_back(e->index);
+    return order;
+}
+
+}  // namespace icogen::picture

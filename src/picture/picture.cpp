@@ -18,6 +18,9 @@ std::optional<Kind> sniffKind(std::span<const std::uint8_t> b) {
     if (starts({0x00, 0x00, 0x02, 0x00})) return Kind::Cur;
     if (starts({'G', 'I', 'F', '8', '7', 'a'}) || starts({'G', 'I', 'F', '8', '9', 'a'}))
         return Kind::Gif;
+    // SVG is text; a file that starts with a line feed may be SVG rather than PCX (whose
+    // second byte, the version, is never a space, a line feed or '<').
+    if (detail::sniffSvg(b)) return Kind::Svg;
     if (starts({0x0A})) return Kind::Pcx;
     return std::nullopt;
 }
@@ -26,23 +29,35 @@ DecodeResult decodePicture(std::span<const std::uint8_t> bytes, const DecodeOpti
     const auto kind = sniffKind(bytes);
     if (!kind) return detail::fail(Failure::NotAPicture);
     switch (*kind) {
-        case Kind::Bmp: return detail::decodeBmp(bytes, options);
-        case Kind::Jpeg: return detail::decodeJpeg(bytes, options);
-        case Kind::Png: return detail::decodePng(bytes, options);
-        case Kind::Gif: return detail::decodeGif(bytes, options);
+        case Kind::Bmp:
+            return detail::decodeBmp(bytes, options);
+        case Kind::Jpeg:
+            return detail::decodeJpeg(bytes, options);
+        case Kind::Png:
+            return detail::decodePng(bytes, options);
+        case Kind::Gif:
+            return detail::decodeGif(bytes, options);
         case Kind::Ico:
-        case Kind::Cur: return detail::decodeIcoCur(bytes, options, *kind);
-        case Kind::Pcx: return detail::decodePcx(bytes, options);
+        case Kind::Cur:
+            return detail::decodeIcoCur(bytes, options, *kind);
+        case Kind::Pcx:
+            return detail::decodePcx(bytes, options);
+        case Kind::Svg:
+            return detail::decodeSvg(bytes, options);
     }
     return detail::fail(Failure::NotAPicture);
 }
 
 std::string_view failureName(Failure failure) {
     switch (failure) {
-        case Failure::NotAPicture: return "not a picture";
-        case Failure::Corrupt: return "corrupt";
-        case Failure::Unsupported: return "unsupported variant";
-        case Failure::TooLarge: return "too large";
+        case Failure::NotAPicture:
+            return "not a picture";
+        case Failure::Corrupt:
+            return "corrupt";
+        case Failure::Unsupported:
+            return "unsupported variant";
+        case Failure::TooLarge:
+            return "too large";
     }
     return "unknown";
 }
@@ -57,4 +72,26 @@ std::optional<Failure> checkSize(std::uint64_t width, std::uint64_t height, cons
 }
 
 }  // namespace detail
+std::string_view kindName(Kind kind) {
+    switch (kind) {
+        case Kind::Bmp:
+            return "BMP";
+        case Kind::Jpeg:
+            return "JPEG";
+        case Kind::Png:
+            return "PNG";
+        case Kind::Gif:
+            return "GIF";
+        case Kind::Ico:
+            return "ICO";
+        case Kind::Cur:
+            return "CUR";
+        case Kind::Pcx:
+            return "PCX";
+        case Kind::Svg:
+            return "SVG";
+    }
+    return "picture";
+}
+
 }  // namespace icogen::picture

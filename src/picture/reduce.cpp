@@ -200,6 +200,8 @@ Picture makePicture(Kind kind, std::uint32_t width, std::uint32_t height, std::u
     p.pixelHeight = pixelHeight;
     p.pixels = std::move(pixels);
     p.alphaUse = alphaUse;
+    // Kinds drawn through their alpha have alpha of their own; a BMP says for itself.
+    p.alphaMeaningful = alphaUse != AlphaUse::Opaque;
     return p;
 }
 

@@ -72,7 +72,8 @@ class RowReducer {
     std::uint32_t columnRows_ = 0;
 };
 
-// A Picture of the given kind from pixels already at their final size.
+// A Picture of the given kind from pixels already at their final size. Its alpha counts as
+// its own transparency (alphaMeaningful) unless it is drawn opaque.
 Picture makePicture(Kind kind, std::uint32_t width, std::uint32_t height, std::uint32_t pixelWidth,
                     std::uint32_t pixelHeight, std::vector<std::uint32_t> pixels,
                     AlphaUse alphaUse);

@@ -12,30 +12,44 @@ struct Tap {
     double weight;
 };
 
-// For each destination index along one axis, the source indices it takes and their weights.
+// For each destination index along one axis, the source indices it takes and their weights, for
+// the source span [begin, begin + length) of an axis `src` pixels long.
 // Shrinking (or keeping the size): the area each source pixel covers of the destination pixel.
 // Enlarging: the one source pixel under the destination pixel's centre, so a symmetric picture
 // stays symmetric (3 pixels across 32 become 11 + 10 + 11, not 11 + 11 + 10).
-std::vector<std::vector<Tap>> axisTaps(std::uint32_t src, std::uint32_t dst) {
+std::vector<std::vector<Tap>> axisTaps(std::uint32_t src, std::uint32_t dst, double begin,
+                                       double length) {
     std::vector<std::vector<Tap>> taps(dst);
-    if (dst > src) {
+    const bool whole = begin == 0 && length == src;
+    if (dst > length) {
         for (std::uint32_t i = 0; i < dst; ++i) {
-            // The centre i + 1/2 of the destination pixel, mapped back: (2i + 1) * src / (2 dst).
-            const auto s = static_cast<std::uint32_t>((std::uint64_t{2} * i + 1) * src /
-                                                      (2 * std::uint64_t{dst}));
+            std::uint32_t s = 0;
+            if (whole) {
+                // The centre i + 1/2 of the destination pixel, mapped back: (2i + 1) * src /
+                // (2 dst), in integers.
+                s = static_cast<std::uint32_t>((std::uint64_t{2} * i + 1) * src /
+                                               (2 * std::uint64_t{dst}));
+            } else {
+                const double centre = begin + (i + 0.5) * length / dst;
+                s = static_cast<std::uint32_t>(
+                    std::clamp(std::floor(centre), 0.0, static_cast<double>(src - 1)));
+            }
             taps[i].push_back({s, 1.0});
         }
         return taps;
     }
-    const double scale = static_cast<double>(src) / dst;
+    const double scale = length / dst;
     for (std::uint32_t i = 0; i < dst; ++i) {
-        const double begin = i * scale;
-        const double end = (i + 1) * scale;
-        auto first = static_cast<std::uint32_t>(std::floor(begin));
-        for (std::uint32_t s = first; s < src && s < end; ++s) {
-            const double covered = std::min<double>(end, s + 1.0) - std::max<double>(begin, s);
+        const double from = begin + i * scale;
+        const double to = begin + (i + 1) * scale;
+        auto first = static_cast<std::uint32_t>(std::floor(from));
+        for (std::uint32_t s = first; s < src && s < to; ++s) {
+            const double covered = std::min<double>(to, s + 1.0) - std::max<double>(from, s);
             if (covered > 1e-12) taps[i].push_back({s, covered});
         }
+        // A span ending within rounding of a pixel edge may leave no tap: take the pixel it
+        // lies in.
+        if (taps[i].empty()) taps[i].push_back({std::min(first, src - 1), 1.0});
     }
     return taps;
 }
@@ -43,13 +57,25 @@ std::vector<std::vector<Tap>> axisTaps(std::uint32_t src, std::uint32_t dst) {
 }  // namespace
 
 std::vector<std::uint32_t> stretchArea(const Picture& picture, std::uint32_t dw, std::uint32_t dh) {
+    return stretchRegion(
+        picture,
+        {0, 0, static_cast<double>(picture.pixelWidth), static_cast<double>(picture.pixelHeight)},
+        dw, dh);
+}
+
+std::vector<std::uint32_t> stretchRegion(const Picture& picture, const PixelRegion& region,
+                                         std::uint32_t dw, std::uint32_t dh) {
     const std::uint32_t sw = picture.pixelWidth;
     const std::uint32_t sh = picture.pixelHeight;
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0 || picture.pixels.size() < std::uint64_t{sw} * sh)
         return {};
+    // The region must lie within the pixels (NaN fails these tests too).
+    if (!(region.x >= 0 && region.y >= 0 && region.width > 0 && region.height > 0 &&
+          region.x + region.width <= sw && region.y + region.height <= sh))
+        return {};
 
-    const auto xTaps = axisTaps(sw, dw);
-    const auto yTaps = axisTaps(sh, dh);
+    const auto xTaps = axisTaps(sw, dw, region.x, region.width);
+    const auto yTaps = axisTaps(sh, dh, region.y, region.height);
 
     // Horizontal pass into premultiplied rows, one source row at a time as the vertical taps
     // need them; the vertical pass accumulates into the destination row.

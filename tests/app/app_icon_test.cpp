@@ -1,6 +1,6 @@
 // The application icon: the committed icon file is what the drawing program draws, its header
 // has the one layout the program relies on, and the picture is the one described.
-#include "platform/app_icon.h"
+#include "widgets/app_icon.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 namespace icogen {
 namespace {
 
-const QString sourceIcon = QStringLiteral(ICOGEN_SOURCE_DIR "/src/platform/resources/app_icon.ico");
+const QString sourceIcon = QStringLiteral(ICOGEN_SOURCE_DIR "/src/widgets/resources/app_icon.ico");
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -46,12 +46,12 @@ TEST(AppIcon, CommittedFileIsWhatTheDrawingProgramDraws) {
     const QByteArray committed = readAll(sourceIcon);
     ASSERT_EQ(committed.size(), 3774);
     EXPECT_EQ(readAll(ico), committed);
-    EXPECT_EQ(platform::appIconFile(), committed) << "the resource is the committed file";
+    EXPECT_EQ(widgets::appIconFile(), committed) << "the resource is the committed file";
 
     // The PNG shows the same picture.
     QImage drawnPng(png);
     ASSERT_FALSE(drawnPng.isNull());
-    EXPECT_EQ(drawnPng.convertToFormat(QImage::Format_ARGB32), platform::appIconImage());
+    EXPECT_EQ(drawnPng.convertToFormat(QImage::Format_ARGB32), widgets::appIconImage());
 }
 
 // The menu icons in the hicolor theme, staged under <build>/share as they are installed.
@@ -93,7 +93,7 @@ TEST(AppIcon, MenuIconsAreSquaresOfEverySize) {
 
 // At 32 pixels the geometry is the window icon's own, centred: two transparent columns each side.
 TEST(AppIcon, MenuIconAt32IsTheWindowIconCentred) {
-    const QImage window = platform::appIconImage();
+    const QImage window = widgets::appIconImage();
     QImage expected(32, 32, QImage::Format_ARGB32);
     expected.fill(0);
     for (int y = 0; y < 32; ++y)
@@ -170,9 +170,9 @@ TEST(AppIcon, HeaderDescribesOne28x32ImageWithAlphaAndMask) {
 
 // What the picture shows, and that the AND mask agrees with the alpha channel.
 TEST(AppIcon, PictureIsAPageWithABandAndTransparentLetters) {
-    const QImage image = platform::appIconImage();
+    const QImage image = widgets::appIconImage();
     ASSERT_EQ(image.size(), QSize(28, 32));
-    const QByteArray f = platform::appIconFile();
+    const QByteArray f = widgets::appIconFile();
 
     int soft = 0;
     for (int y = 0; y < 32; ++y) {

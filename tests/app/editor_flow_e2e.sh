@@ -113,11 +113,83 @@ strokeMovesAndQuickDrag() {
 }
 # ---- end of Strokes -------------------------------------------------------------------------
 
+# ---- Replacing a file --------------------------------------------------------------------------
+# With E2E_REPLACE=1 the script runs this flow instead of the editor flow: converts PICTURE
+# (32x32), saves it as OUTPUT (the program adds .ico), converts it again as 16x16, then types
+# "OUTPUT." over the existing OUTPUT.ico: the program asks "确认" about OUTPUT.ico; Enter answers
+# No (the default) and the file stays as it was; the second time "y" answers Yes and the file is
+# replaced. Then 退出.
+
+# Waits until the file's checksum differs from the given one (bounded).
+changes() {
+    local try
+    for try in $(seq 100); do
+        [ "$(cksum <"$1" 2>/dev/null)" != "$2" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Answers the question box with a key, once it has the keyboard focus.
+answerQuestion() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW box
+    box=$(shown '^确认$')
+    [ -n "$box" ] || fail "no question before replacing $1"
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + 8))
+    timeout 30 xdotool windowfocus --sync "$box" || fail "no keyboard focus for the question"
+    xdotool key "$2"
+    gone '^确认$'
+}
+
+replaceFlow() {
+    local main=$1 picture=$2 name=$3 dialog saved
+    clickIn "$main" 291 36 # 选择图片
+    dialog=$(shown '^Open$')
+    [ -n "$dialog" ] || fail "no open dialog"
+    confirmDialog "$dialog" '^Open$' "$picture"
+    clickIn "$main" 291 94 # 保存
+    dialog=$(shown '^Save As$')
+    [ -n "$dialog" ] || fail "no save dialog"
+    confirmDialog "$dialog" '^Save As$' "$name"
+    changes "$name.ico" "" || fail "$name.ico was not saved"
+    vanishes '^确认$' 1 || fail "a question before saving a new file"
+    saved=$(cksum <"$name.ico")
+
+    clickIn "$main" 150 162 # 单选框1 "16×16"
+    clickIn "$main" 291 36  # 选择图片
+    dialog=$(shown '^Open$')
+    [ -n "$dialog" ] || fail "no open dialog"
+    confirmDialog "$dialog" '^Open$' "$picture"
+
+    clickIn "$main" 291 94 # 保存
+    dialog=$(shown '^Save As$')
+    [ -n "$dialog" ] || fail "no save dialog"
+    confirmDialog "$dialog" '^Save As$' "$name."
+    answerQuestion "$name.ico" Return # No is the default
+    sleep 1
+    [ "$(cksum <"$name.ico")" = "$saved" ] || fail "answering No replaced $name.ico"
+
+    clickIn "$main" 291 94 # 保存, the icon is still there
+    dialog=$(shown '^Save As$')
+    [ -n "$dialog" ] || fail "no save dialog after answering No"
+    confirmDialog "$dialog" '^Save As$' "$name."
+    answerQuestion "$name.ico" y
+    changes "$name.ico" "$saved" || fail "answering Yes did not replace $name.ico"
+}
+# ---- end of replacing a file --------------------------------------------------------------------
+
 "$icogen" &
 pid=$!
 
 main=$(shown '^澄溪ICO图标生成器')
 [ -n "$main" ] || fail "the main window did not open"
+if [ -n "${E2E_REPLACE:-}" ]; then # the replace flow instead of the editor flow
+    replaceFlow "$main" "$picture" "$output"
+    clickIn "$main" 291 198 # 退出
+    wait "$pid"
+    exit
+fi
 # Main window controls, client coordinates of their centres.
 [ "${E2E_FORMAT:-}" = dual ] && clickIn "$main" 150 198 # 单选框3 "16×16,32×32"
 clickIn "$main" 291 36                                  # 选择图片

@@ -26,6 +26,8 @@ namespace {
 
 const QString program = QStringLiteral(ICOGEN_BIN_DIR "/icogen");
 
+// Through the source tree, not __FILE__: a compiler cache may make that path relative to the
+// build folder, and the script runs in a temporary folder.
 QString scriptPath() {
     return QStringLiteral(ICOGEN_SOURCE_DIR "/tests/app/editor_flow_e2e.sh");
 }

@@ -3,6 +3,7 @@
 #include "cli/convert_command.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,7 +13,8 @@
 #include <QTemporaryDir>
 #include <sstream>
 
-#include "platform/icon_conversion.h"
+#include "convert/file_read.h"
+#include "convert/icon_conversion.h"
 #include "support/test_pictures.h"
 #include "ui/main_window_fixture.h"
 
@@ -20,7 +22,7 @@ namespace icogen::test {
 namespace {
 
 using cli::parseArguments;
-using platform::IconSizes;
+using convert::IconSizes;
 
 ByteBuffer readBack(const QString& path) {
     QFile f(path);
@@ -149,9 +151,9 @@ class Converting : public ::testing::Test {
         return all;
     }
     static ByteBuffer expectedIcon(const ByteBuffer& pictureBytes, IconSizes sizes) {
-        const auto decoded = platform::decodeForConversion(pictureBytes);
+        const auto decoded = convert::decodeForConversion(pictureBytes);
         if (!decoded) return {};
-        return platform::convertPicture(*decoded.picture, sizes).icon;
+        return convert::convertPicture(*decoded.picture, sizes).icon;
     }
 
     QTemporaryDir dir;
@@ -250,6 +252,41 @@ TEST_F(Converting, BadFilesAreNamedAndTheOthersStillConverted) {
     EXPECT_EQ(readBack(path("out/good1.ico")), expectedIcon(good, IconSizes::Size32));
 }
 
+// Every kind the decoder knows is named in the reason, the newest (SVG) too.
+TEST_F(Converting, ABrokenPictureIsNamedByItsKind) {
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\"><rect";
+    picture("broken.svg", ByteBuffer(svg.begin(), svg.end()));
+    ByteBuffer cut = encodePng(quads);
+    cut.resize(cut.size() / 2);
+    picture("cut.png", cut);
+    EXPECT_EQ(run({"-o", arg("out"), arg("broken.svg"), arg("cut.png")}), cli::exitFailed);
+    const auto reported = lines(err);
+    ASSERT_EQ(reported.size(), 2u) << err;
+    EXPECT_NE(reported[0].find("damaged SVG file"), std::string::npos) << reported[0];
+    EXPECT_NE(reported[1].find("damaged PNG file"), std::string::npos) << reported[1];
+}
+
+TEST_F(Converting, FilesThatAreNotReadAreRefusedWithTheReadersReason) {
+    // Just over the read limit, sparse: refused from its size, never read.
+    {
+        QFile big(path("big.bmp"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(static_cast<qint64>(convert::maxReadSize + 1)));
+    }
+    picture("empty.png", ByteBuffer{});
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {arg("big.bmp"), "too large to read (over 1 GiB, or more than the memory available)"},
+        {arg("empty.png"), "empty file, not a picture"},
+        {"/dev/null", "not a regular file"},
+    };
+    for (const auto& [picturePath, reason] : cases) {
+        EXPECT_EQ(run({"-o", arg("out.ico"), picturePath}), cli::exitFailed) << picturePath;
+        EXPECT_EQ(lines(err),
+                  std::vector<std::string>{"icogen-convert: " + picturePath + ": " + reason});
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("out.ico")));
+}
+
 TEST_F(Converting, TwoPicturesWithTheSameIconNameDoNotOverwriteEachOther) {
     const ByteBuffer png = encodePng(quads), bmp = encodeBmp(TestImage(8, 8, 0xFF123456));
     picture("a.png", png);
@@ -267,6 +304,94 @@ TEST_F(Converting, AnIconThatCannotBeWrittenIsReported) {
     EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
     EXPECT_EQ(files(), (QStringList{"a.bmp", "blocker"}));
 }
+
+// A protected icon file keeps its bytes and its protection, --force or not; a name near the
+// 255-byte limit is written (the temporary file beside it has a short name of its own).
+TEST_F(Converting, AReadOnlyIconIsNeverReplaced) {
+    const ByteBuffer bytes = encodeBmp(quads);
+    picture("a.bmp", bytes);
+    const ByteBuffer old(100, 0x5A);
+    picture("a.ico", old);
+    ASSERT_TRUE(QFile::setPermissions(path("a.ico"), QFile::ReadOwner | QFile::ReadGroup));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{arg("a.bmp")},
+                                                 {"--force", arg("a.bmp")},
+                                                 {"--force", "-o", arg("a.ico"), arg("a.bmp")}}) {
+        EXPECT_EQ(run(args), cli::exitFailed);
+        ASSERT_EQ(lines(err).size(), 1u) << err;
+        EXPECT_EQ(err.rfind("icogen-convert: " + arg("a.bmp") + ": " + arg("a.ico") + " ", 0), 0u)
+            << err;
+        EXPECT_NE(err.find("read-only"), std::string::npos) << err;
+        EXPECT_EQ(readBack(path("a.ico")), old);
+    }
+    EXPECT_EQ(files(), (QStringList{"a.bmp", "a.ico"}));
+    QFile::setPermissions(path("a.ico"), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_F(Converting, ANameOf240BytesIsWritten) {
+    const ByteBuffer bytes = encodePng(quads);
+    picture("in.png", bytes);
+    const QString name = QString(236, u'n') + QStringLiteral(".ico");
+    ASSERT_EQ(QFile::encodeName(name).size(), 240);
+    EXPECT_EQ(run({"--size", "16", "-o", arg(name), arg("in.png")}), cli::exitOk) << err;
+    EXPECT_EQ(readBack(path(name)), expectedIcon(bytes, IconSizes::Size16));
+    EXPECT_EQ(run({"--force", "-o", arg(name), arg("in.png")}), cli::exitOk) << err;
+    EXPECT_EQ(readBack(path(name)), expectedIcon(bytes, IconSizes::Size32));
+    EXPECT_EQ(files(), (QStringList{"in.png", name}));
+}
+
+// The icon would be written over the picture it is made from: the same file under its own
+// name, through a link, or found in the output folder. Only a file named with -o together with
+// --force is replaced.
+struct SelfCase {
+    const char* name;
+    std::vector<QString> args;  // names in the folder, and options
+    QString written;            // when allowed: the file that receives the icon
+};
+
+void PrintTo(const SelfCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OverItself : public Converting, public ::testing::WithParamInterface<SelfCase> {};
+
+TEST_P(OverItself, IsRefusedUnlessNamedWithForce) {
+    const SelfCase& c = GetParam();
+    const ByteBuffer picturesBytes =
+        encodeIco(quadrantImage(16, 16, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, true));
+    picture("a.ico", picturesBytes);
+    ASSERT_TRUE(QFile::link(path("a.ico"), path("soft.ico")));
+    ASSERT_EQ(::link(QFile::encodeName(path("a.ico")).constData(),
+                     QFile::encodeName(path("hard.ico")).constData()),
+              0);
+    std::vector<std::string> args;
+    for (const QString& a : c.args) args.push_back(a.startsWith(u'-') ? a.toStdString() : arg(a));
+    const int code = run(args);
+    if (!c.written.isEmpty()) {
+        EXPECT_EQ(code, cli::exitOk) << err;
+        EXPECT_EQ(readBack(path(c.written)), expectedIcon(picturesBytes, IconSizes::Size32));
+        return;
+    }
+    EXPECT_EQ(code, cli::exitFailed);
+    ASSERT_EQ(lines(err).size(), 1u) << err;
+    EXPECT_NE(err.find("is the picture itself"), std::string::npos) << err;
+    EXPECT_EQ(readBack(path("a.ico")), picturesBytes);
+    EXPECT_EQ(files(), (QStringList{"a.ico", "hard.ico", "soft.ico"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OverItself,
+    ::testing::Values(
+        SelfCase{"BesideItself", {"a.ico"}, {}},
+        SelfCase{"BesideItselfWithForce", {"--force", "a.ico"}, {}},
+        SelfCase{"NamedWithoutForce", {"-o", "a.ico", "a.ico"}, {}},
+        SelfCase{"ThroughASymlink", {"-o", "soft.ico", "a.ico"}, {}},
+        SelfCase{"ThroughAHardLink", {"-o", "hard.ico", "a.ico"}, {}},
+        SelfCase{"PictureIsALinkToItsIcon", {"--force", "soft.ico"}, {}},
+        SelfCase{"FoundInTheOutputFolderWithForce", {"--force", "-o", ".", "a.ico"}, {}},
+        SelfCase{"NamedWithForce", {"-o", "a.ico", "--force", "a.ico"}, "a.ico"},
+        SelfCase{
+            "NamedThroughAHardLinkWithForce", {"--force", "-o", "hard.ico", "a.ico"}, "hard.ico"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Converting, SeveralPicturesNeedAFolderNotAFile) {
     picture("a.bmp", encodeBmp(quads));

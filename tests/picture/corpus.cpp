@@ -13,10 +13,6 @@
 namespace icogen::picture::corpus {
 namespace fs = std::filesystem;
 
-fs::path root() {
-    return fs::path(ICOGEN_TESTDATA);
-}
-
 namespace {
 
 std::vector<std::string> splitOn(const std::string& text, char separator) {
@@ -162,18 +158,62 @@ const std::map<std::string, std::vector<std::string>>& entryReferences() {
 
 }  // namespace
 
-std::vector<Row> loadManifest() {
+std::vector<Row> loadManifest(const fs::path& root) {
     std::vector<Row> rows;
-    std::ifstream in(root() / "MANIFEST.tsv");
+    std::ifstream in(root / "MANIFEST.tsv");
     std::string line;
     if (!std::getline(in, line)) return rows;  // the header
     while (std::getline(in, line)) {
         if (line.empty()) continue;
-        const auto f = splitOn(line, '\t');
+        auto f = splitOn(line, '\t');
         if (f.size() < 6) continue;
-        rows.push_back({f[0], f[1], f[2], parseSide(f[3]), parseSide(f[4]), f[5]});
+        rows.push_back({f[0], f[1], f[2], parseSide(f[3]), parseSide(f[4]), f[5], std::move(f)});
     }
     return rows;
+}
+
+std::string Collection::describe() const {
+    if (present()) return name + ": " + std::to_string(rows.size()) + " files in " + root.string();
+    if (namedByEnvironment)
+        return name + ": ICOGEN_TESTDATA names " + root.string() + ", which holds no MANIFEST.tsv";
+    return name + ": not there (looked in " + root.string() +
+           "; set ICOGEN_TESTDATA to the folder of the wider collection to use it)";
+}
+
+const Collection& inRepo() {
+    static const Collection collection = [] {
+        Collection c{"repo", fs::path(ICOGEN_SOURCE_DIR) / "tests" / "data" / "corpus", {}, false};
+        c.rows = loadManifest(c.root);
+        return c;
+    }();
+    return collection;
+}
+
+const Collection& wider() {
+    static const Collection collection = [] {
+        Collection c{"wider", {}, {}, false};
+        const char* named = std::getenv("ICOGEN_TESTDATA");
+        if (named != nullptr && *named != '\0') {
+            c.root = fs::path(named);
+            c.namedByEnvironment = true;
+        } else {
+            c.root =
+                (fs::path(ICOGEN_SOURCE_DIR) / ".." / "shared" / "testdata").lexically_normal();
+        }
+        c.rows = loadManifest(c.root);
+        return c;
+    }();
+    return collection;
+}
+
+std::vector<const Collection*> presentCollections() {
+    std::vector<const Collection*> found{&inRepo()};
+    if (wider().present()) found.push_back(&wider());
+    return found;
+}
+
+const Collection& collectionNamed(const std::string& name) {
+    return name == "wider" ? wider() : inRepo();
 }
 
 std::vector<std::uint8_t> readFile(const fs::path& path) {
@@ -236,13 +276,13 @@ std::optional<Image> loadReference(const fs::path& path) {
     return std::nullopt;
 }
 
-std::vector<fs::path> referencesFor(const Row& row) {
+std::vector<fs::path> referencesFor(const fs::path& root, const Row& row) {
     std::vector<fs::path> found;
     auto add = [&](const fs::path& relative) {
         const std::string name = relative.string();
         if (!endsWith(name, ".png") && !endsWith(name, ".bmp")) return;
         if (relative == fs::path(row.path)) return;
-        if (!fs::is_regular_file(root() / relative)) return;
+        if (!fs::is_regular_file(root / relative)) return;
         if (std::find(found.begin(), found.end(), relative) == found.end())
             found.push_back(relative);
     };
@@ -277,9 +317,9 @@ std::vector<fs::path> referencesFor(const Row& row) {
             for (const auto& alternative : splitOn(token, '|')) {
                 if (alternative.empty()) continue;
                 fs::path candidate(alternative);
-                if (fs::is_regular_file(root() / candidate)) {
+                if (fs::is_regular_file(root / candidate)) {
                     base = candidate.parent_path();
-                } else if (!base.empty() && fs::is_regular_file(root() / base / candidate)) {
+                } else if (!base.empty() && fs::is_regular_file(root / base / candidate)) {
                     candidate = base / candidate;
                 } else {
                     candidate = folder / candidate;

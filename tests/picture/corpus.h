@@ -1,6 +1,11 @@
-// Reading the shared picture corpus: its manifest, its files and the reference pixels that some
-// files come with. References are read with libpng directly (and a minimal reader for the
+// Reading the picture collections: their manifests, their files and the reference pixels that
+// some files come with. References are read with libpng directly (and a minimal reader for the
 // 32-bit BMP renderings), never with the decoder under test.
+//
+// Two collections, laid out alike (files at the same relative paths, a MANIFEST.tsv listing
+// them): the subset kept in the repository under tests/data/corpus, always there, and the wider
+// collection it was taken from, used when present: the folder the environment variable
+// ICOGEN_TESTDATA names when the tests run, else ../shared/testdata beside the source tree.
 #pragma once
 
 #include <cstdint>
@@ -14,18 +19,47 @@
 
 namespace icogen::picture::corpus {
 
-std::filesystem::path root();
-
 struct Row {
-    std::string path;                            // relative to root()
+    std::string path;                            // relative to the collection's root
     std::string format;                          // bmp, png, ..., other, tiff, empty
     std::string valid;                           // yes, no, unknown
     std::optional<std::uint32_t> width, height;  // as the header declares (absolute value)
     std::string notes;
+    std::vector<std::string> fields;  // every field of the line as written, the above included
 };
 
-// Every row of MANIFEST.tsv, in file order. Empty when the corpus is not there.
-std::vector<Row> loadManifest();
+// Every row of root/MANIFEST.tsv, in file order. Empty when there is none.
+std::vector<Row> loadManifest(const std::filesystem::path& root);
+
+struct Collection {
+    std::string name;  // "repo" or "wider": the tests over a collection carry its name
+    std::filesystem::path root;
+    std::vector<Row> rows;            // empty when the collection is not there
+    bool namedByEnvironment = false;  // root comes from ICOGEN_TESTDATA
+    bool present() const { return !rows.empty(); }
+    // "repo: 734 files in /src/tests/data/corpus", or why the collection is not used.
+    std::string describe() const;
+};
+
+// The subset kept in the repository.
+const Collection& inRepo();
+// The wider collection; present() tells whether it is there.
+const Collection& wider();
+// inRepo(), then wider() when present.
+std::vector<const Collection*> presentCollections();
+const Collection& collectionNamed(const std::string& name);
+
+// Skips the test when the collection is not there, and fails it instead when ICOGEN_TESTDATA
+// names a folder without a manifest: a run that asks for the wider collection must not pass
+// without it.
+#define ICOGEN_REQUIRE_COLLECTION(collection)                                   \
+    do {                                                                        \
+        const ::icogen::picture::corpus::Collection& required_ = (collection);  \
+        if (!required_.present()) {                                             \
+            ASSERT_FALSE(required_.namedByEnvironment) << required_.describe(); \
+            GTEST_SKIP() << required_.describe();                               \
+        }                                                                       \
+    } while (false)
 
 // The whole file, in a buffer of exactly its size (so that a read past the end is caught).
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
@@ -53,9 +87,10 @@ struct Image {
 // 32-bit BMP with the usual channel masks. Empty when the file cannot be read.
 std::optional<Image> loadReference(const std::filesystem::path& path);
 
-// The reference files for a row, any one of which the decoded picture may match, resolved the
-// way the corpus README and the row's notes name them. Empty when there is none.
-std::vector<std::filesystem::path> referencesFor(const Row& row);
+// The reference files for a row of the collection at root, any one of which the decoded picture
+// may match, resolved the way the collection's README and the row's notes name them; relative to
+// root. Empty when there is none.
+std::vector<std::filesystem::path> referencesFor(const std::filesystem::path& root, const Row& row);
 
 struct Comparison {
     bool sizeMatches = false;

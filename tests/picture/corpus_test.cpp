@@ -1,7 +1,9 @@
-// Every file of the shared picture corpus through the decoder, one test per format and
-// validity. Well-formed files of the seven kinds must decode and match their reference pixels;
-// malformed and questionable ones must come back cleanly (the sanitizers and the time limit
-// catch the rest); files of other kinds must come back as "not a picture".
+// Every file of the picture collections through the decoder, one test per collection, format
+// and validity ("repo_bmp_yes", "wider_bmp_yes"). Well-formed files of the seven kinds must
+// decode and match their reference pixels; malformed and questionable ones must come back
+// cleanly (the sanitizers and the time limit catch the rest); files of other kinds must come
+// back as "not a picture". The subset kept in the repository is always checked; the wider
+// collection when it is there (the "wider_" tests are skipped otherwise).
 #include "picture/corpus.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -163,9 +166,9 @@ struct Tally {
 };
 
 // Decodes one row and returns what is wrong with the outcome.
-std::vector<std::string> checkRow(const Row& row, Tally& tally) {
+std::vector<std::string> checkRow(const std::filesystem::path& root, const Row& row, Tally& tally) {
     std::vector<std::string> problems;
-    const auto bytes = corpus::readFile(corpus::root() / row.path);
+    const auto bytes = corpus::readFile(root / row.path);
     if (bytes.empty() && row.format != "empty") return {"cannot read the file"};
 
     const auto start = std::chrono::steady_clock::now();
@@ -268,7 +271,7 @@ std::vector<std::string> checkRow(const Row& row, Tally& tally) {
     }
     checkQuotedPixels(row, p, problems);
 
-    const auto references = corpus::referencesFor(row);
+    const auto references = corpus::referencesFor(root, row);
     if (references.empty()) return problems;
     int tolerance = p.kind == Kind::Jpeg ? kJpegTolerance : 0;
     if (const auto it = referenceLeeway().find(row.path); it != referenceLeeway().end())
@@ -279,7 +282,7 @@ std::vector<std::string> checkRow(const Row& row, Tally& tally) {
     std::vector<std::string> misses;
     bool anySize = false;
     for (const auto& ref : references) {
-        const auto image = corpus::loadReference(corpus::root() / ref);
+        const auto image = corpus::loadReference(root / ref);
         if (!image) {
             problems.push_back("cannot read the reference " + ref.string());
             return problems;
@@ -312,34 +315,147 @@ std::string groupOf(const Row& row) {
     return row.format + "_" + row.valid;
 }
 
-const std::vector<Row>& manifest() {
-    static const std::vector<Row> rows = corpus::loadManifest();
-    return rows;
-}
-
-std::vector<std::string> groups() {
+std::set<std::string> groupsIn(const std::vector<Row>& rows) {
     std::set<std::string> names;
-    for (const auto& row : manifest()) names.insert(groupOf(row));
-    return {names.begin(), names.end()};
+    for (const auto& row : rows) names.insert(groupOf(row));
+    return names;
 }
 
-TEST(Corpus, ManifestIsThere) {
-    ASSERT_GT(manifest().size(), 1000u) << "no picture corpus at " << corpus::root();
-    for (const auto& [path, why] : knownFailures())
-        EXPECT_TRUE(std::any_of(manifest().begin(), manifest().end(),
-                                [&](const Row& r) { return r.path == path; }))
-            << path << " is on the known-failure list but not in the manifest";
+// Groups of the wider collection that the subset cannot hold: its only files of unknown
+// validity and no supported kind are fuzzer outputs that state no licence.
+const std::set<std::string>& widerOnlyGroups() {
+    static const std::set<std::string> names = {"other_unknown"};
+    return names;
 }
 
-class CorpusGroup : public ::testing::TestWithParam<std::string> {};
+// The groups each collection is tested in. Test names are fixed when the test program is
+// built, so the wider collection's groups are the subset's and the ones listed above; the
+// wider collection's own test checks that its groups are among them.
+std::set<std::string> groupsTestedIn(const std::string& collection) {
+    auto names = groupsIn(corpus::inRepo().rows);
+    if (collection == "wider") names.insert(widerOnlyGroups().begin(), widerOnlyGroups().end());
+    return names;
+}
+
+using GroupOf = std::pair<std::string, std::string>;  // collection name, group
+
+std::vector<GroupOf> groupParams() {
+    std::vector<GroupOf> params;
+    for (const std::string collection : {"repo", "wider"})
+        for (const auto& group : groupsTestedIn(collection)) params.emplace_back(collection, group);
+    return params;
+}
+
+std::uintmax_t bytesOf(const std::filesystem::path& root, const std::vector<Row>& rows) {
+    std::uintmax_t total = 0;
+    for (const auto& row : rows) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(root / row.path, error);
+        if (!error) total += size;
+    }
+    return total;
+}
+
+// The subset is what a clone tests itself with: every file it holds is listed with its
+// licence, and it covers each kind well-formed and malformed, and files of other kinds.
+TEST(Corpus, InRepoSubsetIsListedLicensedAndCoversEveryKind) {
+    const auto& repo = corpus::inRepo();
+    std::printf("[ corpus   ] %s\n[ corpus   ] %s\n", repo.describe().c_str(),
+                corpus::wider().describe().c_str());
+    ASSERT_TRUE(repo.present()) << repo.describe();
+
+    std::set<std::string> listed;
+    for (const auto& row : repo.rows) {
+        SCOPED_TRACE(row.path);
+        listed.insert(row.path);
+        EXPECT_TRUE(std::filesystem::is_regular_file(repo.root / row.path)) << "listed, not there";
+        ASSERT_GE(row.fields.size(), 9u) << "no licence texts named";
+        std::istringstream texts(row.fields[8]);
+        int named = 0;
+        for (std::string text; texts >> text; ++named)
+            EXPECT_TRUE(std::filesystem::is_regular_file(repo.root / text)) << text;
+        EXPECT_GT(named, 0) << "no licence texts named";
+    }
+    // Everything else in the folder is a licence text or says what the folder is.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(repo.root)) {
+        if (!entry.is_regular_file()) continue;
+        const auto relative = entry.path().lexically_relative(repo.root).generic_string();
+        if (relative.starts_with("LICENSES/") || relative == "MANIFEST.tsv" ||
+            relative == "README.md" || relative == ".gitattributes")
+            continue;
+        EXPECT_TRUE(listed.count(relative)) << relative << " is not in MANIFEST.tsv";
+    }
+
+    const auto groups = groupsIn(repo.rows);
+    for (const std::string kind : {"bmp", "png", "jpeg", "gif", "ico", "cur", "pcx"})
+        for (const std::string valid : {"yes", "no"})
+            EXPECT_TRUE(groups.count(kind + "_" + valid))
+                << "no " << kind << "_" << valid << " files";
+    EXPECT_TRUE(std::any_of(repo.rows.begin(), repo.rows.end(), [](const Row& r) {
+        return !corpus::isSupportedFormat(r.format);
+    })) << "no files of other kinds";
+
+    // It lives in every clone: it stays small.
+    EXPECT_LE(bytesOf(repo.root, repo.rows), std::uintmax_t{4} << 20);
+
+    for (const auto& [path, why] : knownFailures()) {
+        bool found = false;
+        for (const auto* c : corpus::presentCollections())
+            found = found || std::any_of(c->rows.begin(), c->rows.end(),
+                                         [&](const Row& r) { return r.path == path; });
+        EXPECT_TRUE(found) << path << " is on the known-failure list but in no manifest";
+    }
+}
+
+// The subset is a copy of part of the wider collection: the same rows, the same bytes, the
+// same references; so the subset's results stand for those rows of the wider one.
+TEST(Corpus, WiderCollectionHoldsTheSubsetAndHasATestForEachGroup) {
+    const auto& wide = corpus::wider();
+    ICOGEN_REQUIRE_COLLECTION(wide);
+    std::printf("[ corpus   ] %s\n", wide.describe().c_str());
+    ASSERT_GT(wide.rows.size(), 1000u) << wide.describe();
+
+    std::map<std::string, const Row*> byPath;
+    for (const auto& row : wide.rows) byPath[row.path] = &row;
+    const auto& repo = corpus::inRepo();
+    for (const auto& row : repo.rows) {
+        SCOPED_TRACE(row.path);
+        const auto it = byPath.find(row.path);
+        if (it == byPath.end()) {
+            ADD_FAILURE() << "not in the wider collection";
+            continue;
+        }
+        const Row& theirs = *it->second;
+        // The subset's manifest adds a column (the licence texts) after the wider one's.
+        const std::vector<std::string> ours(
+            row.fields.begin(),
+            row.fields.begin() + std::min(row.fields.size(), theirs.fields.size()));
+        EXPECT_EQ(ours, theirs.fields) << "the manifest rows differ";
+        EXPECT_EQ(corpus::readFile(repo.root / row.path), corpus::readFile(wide.root / row.path))
+            << "the files differ";
+        EXPECT_EQ(corpus::referencesFor(repo.root, row), corpus::referencesFor(wide.root, theirs))
+            << "the references differ: copy the missing ones into the subset";
+    }
+
+    const auto tested = groupsTestedIn(wide.name);
+    for (const auto& group : groupsIn(wide.rows))
+        EXPECT_TRUE(tested.count(group))
+            << "no test runs the wider collection's " << group
+            << " files: copy one into the subset, or list the group in widerOnlyGroups()";
+}
+
+class CorpusGroup : public ::testing::TestWithParam<GroupOf> {};
 
 TEST_P(CorpusGroup, EveryRowComesOutAsExpected) {
+    const auto& [name, group] = GetParam();
+    const auto& collection = corpus::collectionNamed(name);
+    ICOGEN_REQUIRE_COLLECTION(collection);
     Tally tally;
-    for (const auto& row : manifest()) {
-        if (groupOf(row) != GetParam()) continue;
+    for (const auto& row : collection.rows) {
+        if (groupOf(row) != group) continue;
         SCOPED_TRACE(row.path);
         ++tally.rows;
-        const auto problems = checkRow(row, tally);
+        const auto problems = checkRow(collection.root, row, tally);
         const auto known = knownFailures().find(row.path);
         if (problems.empty()) {
             ++tally.passed;
@@ -357,19 +473,25 @@ TEST_P(CorpusGroup, EveryRowComesOutAsExpected) {
         ADD_FAILURE() << row.path << " [" << row.format << ", valid " << row.valid << "]" << text;
     }
     std::string failures;
-    for (const auto& [name, count] : tally.failures)
-        failures += " " + name + "=" + std::to_string(count);
+    for (const auto& [failure, count] : tally.failures)
+        failures += " " + failure + "=" + std::to_string(count);
     std::printf(
-        "[ corpus   ] %-12s rows %4d  passed %4d  failed %3d  known %2d  | reference match %3d  "
-        "other entry %2d  lenient %3d  none %4d:%s\n",
-        GetParam().c_str(), tally.rows, tally.passed, tally.failed, tally.known, tally.matched,
-        tally.otherEntry, tally.lenient, tally.none, failures.c_str());
-    EXPECT_GT(tally.rows, 0);
+        "[ corpus   ] %-5s %-12s rows %4d  passed %4d  failed %3d  known %2d  | reference match "
+        "%3d  other entry %2d  lenient %3d  none %4d:%s\n",
+        name.c_str(), group.c_str(), tally.rows, tally.passed, tally.failed, tally.known,
+        tally.matched, tally.otherEntry, tally.lenient, tally.none, failures.c_str());
+    // Each of the subset's groups has rows by construction; the wider collection need not hold
+    // every one of them.
+    if (tally.rows == 0) {
+        ASSERT_NE(&collection, &corpus::inRepo());
+        GTEST_SKIP() << "no " << group << " files in " << collection.describe();
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Manifest, CorpusGroup, ::testing::ValuesIn(groups()),
-                         [](const auto& info) { return info.param; });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusGroup);
+INSTANTIATE_TEST_SUITE_P(Manifest, CorpusGroup, ::testing::ValuesIn(groupParams()),
+                         [](const auto& info) {
+                             return info.param.first + "_" + info.param.second;
+                         });
 
 }  // namespace
 }  // namespace icogen::picture

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/corpus.h"
 #include "picture/decoders.h"
 #include "picture/picture.h"
 
@@ -531,8 +532,7 @@ Bytes readFile(const std::filesystem::path& path) {
 }
 
 TEST(GifCorpus, FirstFramesMatchReferenceRenderings) {
-    const std::filesystem::path root = std::filesystem::path(ICOGEN_TESTDATA) / "image-rs";
-    if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus at " << root;
+    const std::filesystem::path root = corpus::inRepo().root / "image-rs";
     for (const char* name :
          {"simple/sample_1.gif", "simple/alpha_gif_a.gif", "simple/issue_1455_oversized.gif",
           "anim/interlaced.gif", "anim/oob.gif", "anim/issue_1455_undersized.gif",

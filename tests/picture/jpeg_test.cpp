@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/corpus.h"
 #include "picture/decoders.h"
 #include "picture/picture.h"
 
@@ -599,8 +600,7 @@ double meanDifference(const Picture& a, const Picture& b) {
 }
 
 TEST(JpegCorpus, SpotChecks) {
-    const std::filesystem::path root(ICOGEN_TESTDATA);
-    if (!std::filesystem::exists(root / "pillow")) GTEST_SKIP() << "no corpus at " << root;
+    const std::filesystem::path& root = corpus::inRepo().root;
     auto load = [&](const char* path) {
         const Bytes bytes = readFile(root / path);
         return decodePicture(bytes);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/corpus.h"
 #include "picture/decoders.h"
 #include "picture/picture.h"
 
@@ -567,8 +568,7 @@ std::optional<std::vector<std::uint32_t>> readReferenceBmp(const Bytes& b, std::
 }
 
 TEST(PngCorpus, MatchesPngSuiteReferences) {
-    const std::filesystem::path suite = std::filesystem::path(ICOGEN_TESTDATA) / "pngsuite";
-    if (!std::filesystem::exists(suite / "png")) GTEST_SKIP() << "no corpus at " << suite;
+    const std::filesystem::path suite = corpus::inRepo().root / "pngsuite";
     // Every colour type and depth, interlaced, palettes with alpha, odd sizes, gamma and
     // chromaticity chunks (ignored), compression levels. (The grey 16-bit references round
     // instead of keeping the high byte, so those files are left out.)
@@ -595,17 +595,18 @@ TEST(PngCorpus, MatchesPngSuiteReferences) {
 }
 
 TEST(PngCorpus, PngSuiteBrokenFilesFail) {
-    const std::filesystem::path dir = std::filesystem::path(ICOGEN_TESTDATA) / "pngsuite" / "png";
-    if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus at " << dir;
-    int seen = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
-        if (name[0] != 'x') continue;
-        SCOPED_TRACE(name);
-        ++seen;
-        EXPECT_FALSE(decodePicture(readFile(entry.path())));
+    for (const auto* collection : corpus::presentCollections()) {
+        const std::filesystem::path dir = collection->root / "pngsuite" / "png";
+        int seen = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name[0] != 'x') continue;
+            SCOPED_TRACE(entry.path());
+            ++seen;
+            EXPECT_FALSE(decodePicture(readFile(entry.path())));
+        }
+        EXPECT_GE(seen, 10) << collection->describe();
     }
-    EXPECT_GE(seen, 10);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Well-formed corpus files cut short at many lengths: every cut must come back as a picture or
-// a clean failure. Each cut is copied into a buffer of exactly its length, so that a read past
-// the end is caught by the address sanitizer.
+// Well-formed files of the picture collections cut short at many lengths: every cut must come
+// back as a picture or a clean failure. Each cut is copied into a buffer of exactly its length,
+// so that a read past the end is caught by the address sanitizer. One test per collection and
+// kind ("repo_png", "wider_png"); the wider collection's are skipped when it is not there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,12 +24,13 @@ constexpr std::size_t kSpreadCuts = 64;           // beyond that, spread over th
 constexpr std::uint64_t kLargePicture = 512 * 512;
 
 // The well-formed files of one kind, an evenly spread subset in manifest order.
-std::vector<corpus::Row> filesOfKind(const std::string& format) {
+std::vector<corpus::Row> filesOfKind(const corpus::Collection& collection,
+                                     const std::string& format) {
     std::vector<corpus::Row> all;
-    for (const auto& row : corpus::loadManifest()) {
+    for (const auto& row : collection.rows) {
         if (row.format != format || row.valid != "yes") continue;
         std::error_code error;
-        const auto size = std::filesystem::file_size(corpus::root() / row.path, error);
+        const auto size = std::filesystem::file_size(collection.root / row.path, error);
         if (!error && size > 0 && size <= kLargestFile) all.push_back(row);
     }
     if (all.size() <= kFilesPerKind) return all;
@@ -53,16 +55,22 @@ std::vector<std::size_t> cutsFor(std::size_t size, bool large) {
     return cuts;
 }
 
-class Truncation : public ::testing::TestWithParam<std::string> {};
+using KindIn = std::pair<std::string, std::string>;  // collection name, format
+
+class Truncation : public ::testing::TestWithParam<KindIn> {};
 
 TEST_P(Truncation, EveryCutComesBackCleanly) {
-    const auto files = filesOfKind(GetParam());
-    ASSERT_FALSE(files.empty()) << "no well-formed " << GetParam() << " files in the corpus";
+    const auto& [name, format] = GetParam();
+    const auto& collection = corpus::collectionNamed(name);
+    ICOGEN_REQUIRE_COLLECTION(collection);
+    const auto files = filesOfKind(collection, format);
+    ASSERT_FALSE(files.empty()) << "no well-formed " << format << " files in "
+                                << collection.describe();
     std::size_t decodes = 0, pictures = 0;
     std::map<Failure, std::size_t> failures;
     for (const auto& row : files) {
         SCOPED_TRACE(row.path);
-        const auto whole = corpus::readFile(corpus::root() / row.path);
+        const auto whole = corpus::readFile(collection.root / row.path);
         const bool large =
             row.width && row.height && std::uint64_t{*row.width} * *row.height > kLargePicture;
         for (const std::size_t cut : cutsFor(whole.size(), large)) {
@@ -91,15 +99,25 @@ TEST_P(Truncation, EveryCutComesBackCleanly) {
         }
     }
     std::printf(
-        "[ truncate ] %-5s files %2zu  cuts %5zu  pictures %5zu  not a picture %4zu  "
+        "[ truncate ] %-5s %-4s files %2zu  cuts %5zu  pictures %5zu  not a picture %4zu  "
         "corrupt %5zu  unsupported %3zu  too large %3zu\n",
-        GetParam().c_str(), files.size(), decodes, pictures, failures[Failure::NotAPicture],
-        failures[Failure::Corrupt], failures[Failure::Unsupported], failures[Failure::TooLarge]);
+        name.c_str(), format.c_str(), files.size(), decodes, pictures,
+        failures[Failure::NotAPicture], failures[Failure::Corrupt], failures[Failure::Unsupported],
+        failures[Failure::TooLarge]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, Truncation,
-                         ::testing::Values("bmp", "png", "jpeg", "gif", "ico", "cur", "pcx"),
-                         [](const auto& info) { return info.param; });
+std::vector<KindIn> kindParams() {
+    std::vector<KindIn> params;
+    for (const std::string collection : {"repo", "wider"})
+        for (const std::string format : {"bmp", "png", "jpeg", "gif", "ico", "cur", "pcx"})
+            params.emplace_back(collection, format);
+    return params;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, Truncation, ::testing::ValuesIn(kindParams()),
+                         [](const auto& info) {
+                             return info.param.first + "_" + info.param.second;
+                         });
 
 }  // namespace
 }  // namespace icogen::picture

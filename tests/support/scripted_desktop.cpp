@@ -6,11 +6,11 @@
 
 namespace icogen::test {
 
-using platform::FileDialogComponent;
-using platform::MessageAnswer;
-using platform::MessageButtons;
-using platform::MessageIcon;
-using platform::WriteStatus;
+using convert::WriteStatus;
+using desktop::FileDialogComponent;
+using desktop::MessageAnswer;
+using desktop::MessageButtons;
+using desktop::MessageIcon;
 
 void ScriptedDesktop::confirmFileDialog(const QString& path) {
     fileAnswers_.emplace_back(path);
@@ -30,8 +30,8 @@ void ScriptedDesktop::queueModal(ModalScript script) {
 void ScriptedDesktop::failNextWrite(WriteStatus status) {
     failWrite_ = status;
 }
-void ScriptedDesktop::failNextRead() {
-    failRead_ = true;
+void ScriptedDesktop::failNextRead(convert::ReadStatus reason) {
+    failRead_ = reason;
 }
 
 ScriptedDesktop::Message ScriptedDesktop::lastMessage() const {
@@ -69,14 +69,18 @@ bool ScriptedDesktop::showFileDialog(QWidget*, FileDialogComponent& dialog) {
         return false;
     }
     if (!answer) return false;
-    dialog.fileName = dialog.withDefaultExtension(*answer);
+    const bool save = dialog.kind == FileDialogComponent::Kind::Save;
+    const desktop::SavePath chosen = desktop::finalSavePath(
+        *answer, dialog.defaultExtension, [&](const QString& p) { return save && fileExists(p); });
+    dialog.fileName = chosen.path;
+    dialog.chosenFileExists = chosen.exists;
     return true;
 }
 
 MessageAnswer ScriptedDesktop::showMessage(QWidget*, const QString& text, const QString& title,
                                            MessageIcon icon, MessageButtons buttons) {
     Message message{text, title, icon, buttons, MessageAnswer::Ok};
-    if (buttons == MessageButtons::YesNo) {
+    if (buttons != MessageButtons::Ok) {
         if (!questionAnswers_.empty()) {
             message.answer = questionAnswers_.front();
             questionAnswers_.pop_front();
@@ -106,13 +110,16 @@ void ScriptedDesktop::runModal(QDialog& window) {
     if (window.isVisible()) window.close();
 }
 
-ByteBuffer ScriptedDesktop::readWholeFile(const QString& path) {
+convert::ReadResult ScriptedDesktop::readWholeFile(const QString& path) {
     read_.push_back(path);
     if (failRead_) {
-        failRead_ = false;
-        return {};
+        const convert::ReadStatus reason = *failRead_;
+        failRead_.reset();
+        return convert::ReadResult{reason, nullptr};
     }
-    return platform::readFileBytes(path);
+    convert::ReadResult result = convert::readFile(path);
+    lastRead_ = result.bytes;
+    return result;
 }
 
 WriteStatus ScriptedDesktop::writeWholeFile(const QString& path, const ByteBuffer& bytes) {
@@ -122,7 +129,11 @@ WriteStatus ScriptedDesktop::writeWholeFile(const QString& path, const ByteBuffe
         failWrite_.reset();
         return status;
     }
-    return platform::writeFileAtomically(path, bytes);
+    return convert::writeFileAtomically(path, bytes);
+}
+
+bool ScriptedDesktop::fileExists(const QString& path) {
+    return convert::pathExists(path);
 }
 
 int ScriptedDesktop::localSeconds() {

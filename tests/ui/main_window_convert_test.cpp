@@ -1,11 +1,15 @@
 // Picking a picture and converting it, driven through the real main window.
+#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QGuiApplication>
+#include <new>
 #include <span>
+#include <stdexcept>
 
+#include "convert/icon_conversion.h"
 #include "icon/icon_file.h"
 #include "picture/picture.h"
-#include "platform/icon_conversion.h"
 #include "ui/main_window_fixture.h"
 
 namespace icogen::test::mainwin {
@@ -23,7 +27,7 @@ using Conversion = MainWindowFixture;
 
 // Decodes a one-image icon with the program's own decoder and checks it shows exactly what the
 // board shows.
-void expectIconShowsBoard(const ByteBuffer& oneImageIcon, const platform::DrawingBoard& board) {
+void expectIconShowsBoard(const ByteBuffer& oneImageIcon, const widgets::DrawingBoard& board) {
     const auto decoded = picture::decodePicture(oneImageIcon);
     ASSERT_TRUE(decoded) << picture::failureName(decoded.failure);
     const picture::Picture& p = *decoded.picture;
@@ -59,7 +63,7 @@ std::array<Color, 4> expectedQuadrants(PictureKind kind) {
     return {shown(red), shown(green), shown(blue), corner};
 }
 
-void expectQuadrants(const platform::DrawingBoard& board, PictureKind kind) {
+void expectQuadrants(const widgets::DrawingBoard& board, PictureKind kind) {
     const int s = board.raster().width();
     const auto expected = expectedQuadrants(kind);
     const int tolerance = kind == PictureKind::Jpeg ? 8 : 0;
@@ -95,12 +99,12 @@ TEST_P(FormatMatrix, ConvertsThePictureIntoTheCheckedFormat) {
     // The pixel rows are the tail of the board's snapshot, and the icon is the template with
     // exactly those rows in it (mask untouched, so fully opaque).
     if (has16) {
-        EXPECT_EQ(state.pixels16, platform::lastBytes(window->图标画板1->snapshot(), 768));
+        EXPECT_EQ(state.pixels16, convert::lastBytes(window->图标画板1->snapshot(), 768));
         expectQuadrants(*window->图标画板1, kind);
         expectIconShowsBoard(icon::fillTemplate16(state.pixels16), *window->图标画板1);
     }
     if (has32) {
-        EXPECT_EQ(state.pixels32, platform::lastBytes(window->图标画板2->snapshot(), 3072));
+        EXPECT_EQ(state.pixels32, convert::lastBytes(window->图标画板2->snapshot(), 3072));
         expectQuadrants(*window->图标画板2, kind);
         expectIconShowsBoard(icon::fillTemplate32(state.pixels32), *window->图标画板2);
     }
@@ -155,7 +159,7 @@ TEST_F(Conversion, OpenDialogSettingsAndTheFileNameCarriedBetweenDialogs) {
     const auto& d = desktop.fileDialogs();
     ASSERT_EQ(d.size(), 6u);
     for (std::size_t i : {0u, 2u, 4u, 5u}) {
-        EXPECT_EQ(d[i].kind, platform::FileDialogComponent::Kind::Open);
+        EXPECT_EQ(d[i].kind, desktop::FileDialogComponent::Kind::Open);
         EXPECT_EQ(d[i].filter, QStringLiteral("图像文件|*.bmp;*.jpg;*.gif;*.tif;*.pcx;*.ico;*.cur;"
                                               "*.png|所有文件(*.*)|*.*"));
         EXPECT_TRUE(d[i].defaultExtension.isEmpty());
@@ -175,8 +179,8 @@ TEST_F(Conversion, CancelBeforeAnyPictureWarnsAndChangesNothing) {
     ASSERT_EQ(desktop.messages().size(), 1u);
     EXPECT_EQ(desktop.lastMessage().text, noPicture);
     EXPECT_EQ(desktop.lastMessage().title, warning);
-    EXPECT_EQ(desktop.lastMessage().icon, platform::MessageIcon::Warning);
-    EXPECT_EQ(desktop.lastMessage().buttons, platform::MessageButtons::Ok);
+    EXPECT_EQ(desktop.lastMessage().icon, desktop::MessageIcon::Warning);
+    EXPECT_EQ(desktop.lastMessage().buttons, desktop::MessageButtons::Ok);
     EXPECT_TRUE(window->图标画板1->isVisibleTo(window.get()));
     EXPECT_TRUE(window->图标画板2->isVisibleTo(window.get()));
     EXPECT_FALSE(window->标签1->isVisibleTo(window.get()));
@@ -293,8 +297,8 @@ TEST_F(Conversion, TwoSizesTakeBothImagesFromThePictureOnTheFirstPreview) {
     EXPECT_EQ(window->位图画板2->backgroundPicture(), a);
     expectQuadrants(*window->图标画板1, PictureKind::Bmp);
     expectQuadrants(*window->图标画板2, PictureKind::Bmp);
-    const auto expected = platform::convertPicture(*platform::decodeForConversion(a).picture,
-                                                   platform::IconSizes::Dual);
+    const auto expected =
+        convert::convertPicture(*convert::decodeForConversion(a).picture, convert::IconSizes::Dual);
     EXPECT_EQ(state.outputIcon, expected.icon);
 }
 
@@ -363,7 +367,7 @@ TEST_P(UnusablePicture, WarnsAndKeepsTheEarlierIcon) {
     ASSERT_EQ(desktop.messages().size(), 1u);
     EXPECT_EQ(desktop.lastMessage().text, c.message);
     EXPECT_EQ(desktop.lastMessage().title, warning);
-    EXPECT_EQ(desktop.lastMessage().icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(desktop.lastMessage().icon, desktop::MessageIcon::Warning);
     EXPECT_EQ(state.outputIcon, before.outputIcon);
     EXPECT_EQ(state.pixels16, before.pixels16);
     EXPECT_EQ(state.pixels32, before.pixels32);
@@ -412,6 +416,223 @@ TEST_F(Conversion, AnUnreadableFileBlanksThePreviewAndKeepsTheIcon) {
     EXPECT_TRUE(window->位图画板1->backgroundPicture().empty());
     EXPECT_EQ(state.outputIcon, icon);
     EXPECT_TRUE(window->标签2->isVisibleTo(window.get()));
+}
+
+// ---- files that cannot be read, and running out of memory ----------------------------------
+
+// What a failed choice must leave as it was: the icon, its pixel rows, the result boards and
+// which of them and their labels show.
+struct Unchanged {
+    Unchanged(const ProgramState& state, const ui::MainWindow& w)
+        : outputIcon(state.outputIcon),
+          pixels16(state.pixels16),
+          pixels32(state.pixels32),
+          board16(boardPixels(*w.图标画板1)),
+          board32(boardPixels(*w.图标画板2)),
+          shown{!w.图标画板1->isHidden(), !w.图标画板2->isHidden(), !w.标签1->isHidden(),
+                !w.标签2->isHidden()} {}
+    void expectSame(const ProgramState& state, const ui::MainWindow& w) const {
+        EXPECT_EQ(state.outputIcon, outputIcon);
+        EXPECT_EQ(state.pixels16, pixels16);
+        EXPECT_EQ(state.pixels32, pixels32);
+        EXPECT_EQ(boardPixels(*w.图标画板1), board16);
+        EXPECT_EQ(boardPixels(*w.图标画板2), board32);
+        EXPECT_EQ((std::array<bool, 4>{!w.图标画板1->isHidden(), !w.图标画板2->isHidden(),
+                                       !w.标签1->isHidden(), !w.标签2->isHidden()}),
+                  shown);
+    }
+    ByteBuffer outputIcon, pixels16, pixels32;
+    std::vector<Color> board16, board32;
+    std::array<bool, 4> shown;
+};
+
+struct BadChoice {
+    const char* name;
+    // Makes the thing to choose in the folder (or queues a failing read) and returns its path.
+    std::function<QString(const QTemporaryDir& dir, ScriptedDesktop& desktop)> make;
+    QString message;
+    bool previewsEmptied;  // otherwise they keep the picture loaded before
+};
+
+void PrintTo(const BadChoice& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadChoiceTest : public MainWindowFixture, public ::testing::WithParamInterface<BadChoice> {};
+
+TEST_P(BadChoiceTest, WarnsOnceAndKeepsTheIcon) {
+    const BadChoice& c = GetParam();
+    window->show();
+    convert(Format::Dual, encodeBmp(quadrantImage(32, 32, red, green, blue, yellow)), "a.bmp");
+    ASSERT_TRUE(desktop.messages().empty());
+    const convert::SharedBytes a = window->位图画板1->sharedBackgroundPicture();
+    ASSERT_TRUE(a);
+    const Unchanged before(state, *window);
+
+    const QString bad = c.make(dir, desktop);
+    choose(bad);
+    ASSERT_EQ(desktop.messages().size(), 1u);
+    EXPECT_EQ(desktop.lastMessage().text, c.message);
+    EXPECT_EQ(desktop.lastMessage().title, warning);
+    EXPECT_EQ(desktop.lastMessage().icon, desktop::MessageIcon::Warning);
+    EXPECT_EQ(desktop.lastMessage().buttons, desktop::MessageButtons::Ok);
+    before.expectSame(state, *window);
+    for (const widgets::DrawingBoard* preview : {window->位图画板1, window->位图画板2}) {
+        if (c.previewsEmptied)
+            EXPECT_TRUE(preview->backgroundPicture().empty());
+        else
+            EXPECT_EQ(preview->sharedBackgroundPicture(), a) << "the loaded picture stays";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadChoiceTest,
+    ::testing::Values(
+        // Just over the read limit; sparse, so it costs no disk and is never read.
+        BadChoice{"over_the_read_limit",
+                  [](const QTemporaryDir& d, ScriptedDesktop&) {
+                      QFile file(d.filePath("big.bmp"));
+                      EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                      EXPECT_TRUE(file.resize(static_cast<qint64>(convert::maxReadSize + 1)));
+                      return file.fileName();
+                  },
+                  tooLarge, false},
+        // The reader's other way to say it: the buffer could not be allocated.
+        BadChoice{"no_memory_for_the_file",
+                  [](const QTemporaryDir& d, ScriptedDesktop& desktop) {
+                      desktop.failNextRead(convert::ReadStatus::TooLarge);
+                      writeTestFile(d.filePath("p.bmp"), encodeBmp(TestImage(4, 4, red)));
+                      return d.filePath("p.bmp");
+                  },
+                  tooLarge, false},
+        BadChoice{"folder",
+                  [](const QTemporaryDir& d, ScriptedDesktop&) {
+                      EXPECT_TRUE(QDir().mkdir(d.filePath("folder.bmp")));
+                      return d.filePath("folder.bmp");
+                  },
+                  noPicture, true},
+        BadChoice{
+            "dev_null",
+            [](const QTemporaryDir&, ScriptedDesktop&) { return QStringLiteral("/dev/null"); },
+            noPicture, true},
+        BadChoice{
+            "dev_zero",
+            [](const QTemporaryDir&, ScriptedDesktop&) { return QStringLiteral("/dev/zero"); },
+            noPicture, true},
+        BadChoice{"unreadable",
+                  [](const QTemporaryDir& d, ScriptedDesktop& desktop) {
+                      desktop.failNextRead(convert::ReadStatus::Unreadable);
+                      writeTestFile(d.filePath("p.bmp"), encodeBmp(TestImage(4, 4, red)));
+                      return d.filePath("p.bmp");
+                  },
+                  noPicture, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct OutOfMemoryCase {
+    Format format;
+    const char* step;        // where the allocation fails
+    bool lengthError;        // std::length_error instead of std::bad_alloc
+    bool cancelled = false;  // the loaded picture converted again instead of a new one
+};
+
+void PrintTo(const OutOfMemoryCase& c, std::ostream* os) {
+    *os << formatName(c.format) << " " << c.step << (c.lengthError ? " length_error" : "")
+        << (c.cancelled ? " cancelled" : "");
+}
+
+class OutOfMemory : public MainWindowFixture,
+                    public ::testing::WithParamInterface<OutOfMemoryCase> {};
+
+TEST_P(OutOfMemory, IsReportedAsTooLargeAndChangesNothing) {
+    const OutOfMemoryCase& c = GetParam();
+    window->show();
+    convert(Format::Dual, encodeBmp(quadrantImage(32, 32, red, green, blue, yellow)), "a.bmp");
+    const convert::SharedBytes a = window->位图画板1->sharedBackgroundPicture();
+    const Unchanged before(state, *window);
+
+    bool thrown = false;
+    window->conversionStepForTesting = [&](std::string_view step) {
+        if (step != c.step || thrown) return;
+        thrown = true;
+        if (c.lengthError) throw std::length_error("vector");
+        throw std::bad_alloc();
+    };
+    setFormat(c.format);
+    if (c.cancelled)
+        chooseCancelled();
+    else
+        choose(pictureFile("b.bmp", encodeBmp(TestImage(40, 40, 0xFF336699))));
+    ASSERT_TRUE(thrown) << "the conversion never reached " << c.step;
+    ASSERT_EQ(desktop.messages().size(), 1u);
+    EXPECT_EQ(desktop.lastMessage().text, tooLarge);
+    EXPECT_EQ(desktop.lastMessage().title, warning);
+    EXPECT_EQ(desktop.lastMessage().icon, desktop::MessageIcon::Warning);
+    before.expectSame(state, *window);
+    EXPECT_EQ(window->位图画板1->sharedBackgroundPicture(), a) << "the picture chosen before";
+    EXPECT_EQ(window->位图画板2->sharedBackgroundPicture(), a);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor is put back";
+
+    // Nothing is stuck: the loaded picture converts again.
+    window->conversionStepForTesting = nullptr;
+    setFormat(Format::Dual);
+    chooseCancelled();
+    EXPECT_EQ(desktop.messages().size(), 1u);
+    before.expectSame(state, *window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, OutOfMemory,
+    ::testing::Values(OutOfMemoryCase{Format::Size16, "decoded", false},
+                      OutOfMemoryCase{Format::Size16, "16x16 drawn", true},
+                      OutOfMemoryCase{Format::Size32, "decoded", true},
+                      OutOfMemoryCase{Format::Size32, "32x32 drawn", false},
+                      OutOfMemoryCase{Format::Dual, "decoded", false},
+                      OutOfMemoryCase{Format::Dual, "16x16 drawn", false},
+                      OutOfMemoryCase{Format::Dual, "32x32 drawn", true},
+                      OutOfMemoryCase{Format::Dual, "32x32 drawn", false, true},
+                      OutOfMemoryCase{Format::Size16, "16x16 drawn", false, true}),
+    [](const auto& info) {
+        std::string step = info.param.step;
+        for (char& ch : step)
+            if (ch == ' ') ch = '_';
+        return std::string(formatName(info.param.format)) + "_" + step +
+               (info.param.lengthError ? "_length_error" : "_bad_alloc") +
+               (info.param.cancelled ? "_cancelled" : "");
+    });
+
+// ---- the picture is held once ------------------------------------------------------------------
+
+TEST_F(Conversion, ThePreviewsAndTheirImagesShareTheOneBufferTheReadMade) {
+    window->show();
+    const ByteBuffer bytes = encodePng(quadrantImage(300, 200, red, green, blue, yellow));
+    convert(Format::Dual, bytes);
+    convert::SharedBytes read = desktop.lastReadBytes();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, bytes);
+    // Repainted, each preview hands the bytes to its image, which decodes them.
+    window->位图画板1->grab();
+    window->位图画板2->grab();
+    for (const widgets::DrawingBoard* preview : {window->位图画板1, window->位图画板2}) {
+        EXPECT_EQ(preview->sharedBackgroundPicture(), read) << "a board took a copy";
+        EXPECT_EQ(preview->raster().sharedBackgroundPicture(), read) << "an image took a copy";
+        EXPECT_EQ(preview->backgroundPicture().data(), read->data());
+    }
+
+    // A single size leaves 位图画板2 as it was; two sizes again hand it 位图画板1's buffer.
+    convert(Format::Size16, encodeBmp(TestImage(8, 8, blue)), "other.bmp");
+    const convert::SharedBytes second = desktop.lastReadBytes();
+    EXPECT_EQ(window->位图画板1->sharedBackgroundPicture(), second);
+    EXPECT_EQ(window->位图画板2->sharedBackgroundPicture(), read);
+    setFormat(Format::Dual);
+    chooseCancelled();
+    EXPECT_EQ(window->位图画板2->sharedBackgroundPicture(), second);
+
+    // Once both previews have repainted, nothing holds the first picture any more.
+    const std::weak_ptr<const ByteBuffer> first = read;
+    read.reset();
+    window->位图画板1->grab();
+    window->位图画板2->grab();
+    EXPECT_TRUE(first.expired()) << "something still holds the first picture's bytes";
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
-#include "platform/about_page.h"
+#include "desktop/about_page.h"
 #include "ui/main_window_fixture.h"
 
 namespace icogen::test::mainwin {
@@ -11,6 +12,7 @@ namespace {
 
 const QString warning = QStringLiteral("警告");
 const QString nothingToSave = QStringLiteral("输出图标为空，不能被保存！");
+const QString replaceQuestion = QStringLiteral("图标文件已存在，要替换它吗？");
 
 ByteBuffer readBack(const QString& path) {
     QFile f(path);
@@ -63,7 +65,7 @@ TEST_F(Saving, NothingToSaveRightAfterStartUp) {
     ASSERT_EQ(desktop.messages().size(), 1u);
     EXPECT_EQ(desktop.lastMessage().text, nothingToSave);
     EXPECT_EQ(desktop.lastMessage().title, warning);
-    EXPECT_EQ(desktop.lastMessage().icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(desktop.lastMessage().icon, desktop::MessageIcon::Warning);
     EXPECT_TRUE(desktop.fileDialogs().empty());
     EXPECT_TRUE(desktop.writtenPaths().empty());
 }
@@ -83,8 +85,8 @@ TEST_P(SaveEachFormat, WritesTheIconThenResetsTheWindow) {
     desktop.confirmFileDialog(path("icon"));  // typed without an extension
     window->保存->click();
 
-    const platform::FileDialogComponent& d = desktop.fileDialogs().back();
-    EXPECT_EQ(d.kind, platform::FileDialogComponent::Kind::Save);
+    const desktop::FileDialogComponent& d = desktop.fileDialogs().back();
+    EXPECT_EQ(d.kind, desktop::FileDialogComponent::Kind::Save);
     EXPECT_EQ(d.filter, QStringLiteral("图标文件|*.ico"));
     EXPECT_TRUE(d.fileName.isEmpty());
     EXPECT_EQ(d.defaultExtension, QStringLiteral("ico"));
@@ -114,13 +116,128 @@ INSTANTIATE_TEST_SUITE_P(Formats, SaveEachFormat,
                          ::testing::Values(Format::Size16, Format::Size32, Format::Dual),
                          [](const auto& info) { return std::string(formatName(info.param)); });
 
-TEST_F(Saving, ReplacesAnExistingFileWithExactlyTheIcon) {
+TEST_F(Saving, ReplacesAnExistingFileWithExactlyTheIconAfterAsking) {
     const QString target = pictureFile("old.ico", ByteBuffer(10000, 0xAB));
     convert(Format::Size16, encodeBmp(somePicture()));
     const ByteBuffer icon = state.outputIcon;
     desktop.confirmFileDialog(target);
+    desktop.answerYes();
+    window->保存->click();
+    ASSERT_EQ(desktop.messages().size(), 1u);
+    EXPECT_EQ(desktop.lastMessage().text, replaceQuestion);
+    EXPECT_EQ(desktop.lastMessage().title, QStringLiteral("确认"));
+    EXPECT_EQ(desktop.lastMessage().icon, desktop::MessageIcon::Question);
+    EXPECT_EQ(desktop.lastMessage().buttons, desktop::MessageButtons::YesNoDefaultNo);
+    EXPECT_EQ(readBack(target), icon);
+    EXPECT_TRUE(state.outputIcon.empty());
+}
+
+// What the user types in the save dialog, which files are there already, and the answer to the
+// question if one comes: the question is asked once, about the file that is written, and No
+// leaves everything as it was.
+struct OverwriteCase {
+    const char* name;
+    QStringList existing;  // files in the folder, each holding "old"
+    QString typed;
+    QString written;                               // the file the icon goes to
+    std::optional<desktop::MessageAnswer> answer;  // nullopt: no question is asked
+};
+
+void PrintTo(const OverwriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Overwriting : public MainWindowFixture,
+                    public ::testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(Overwriting, AsksOnceAboutTheFileWritten) {
+    const OverwriteCase& c = GetParam();
+    const ByteBuffer old{'o', 'l', 'd'};
+    const QString folder = path("icons");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString& name : c.existing) writeTestFile(folder + u'/' + name, old);
+    convert(Format::Dual, encodeBmp(somePicture()));
+    const Snapshot before = Snapshot::of(state, *window);
+
+    desktop.confirmFileDialog(folder + u'/' + c.typed);
+    if (c.answer == desktop::MessageAnswer::Yes) desktop.answerYes();
+    if (c.answer == desktop::MessageAnswer::No) desktop.answerNo();
+    window->保存->click();
+
+    ASSERT_EQ(desktop.messages().size(), c.answer ? 1u : 0u);
+    if (c.answer) {
+        EXPECT_EQ(desktop.lastMessage().text, replaceQuestion);
+    }
+    const QString written = folder + u'/' + c.written;
+    const bool replaced = c.answer != desktop::MessageAnswer::No;
+    EXPECT_EQ(readBack(written), replaced ? before.state.outputIcon : old);
+    for (const QString& name : c.existing) {
+        if (name != c.written) {
+            EXPECT_EQ(readBack(folder + u'/' + name), old) << name.toStdString();
+        }
+    }
+    if (replaced) {
+        EXPECT_TRUE(state.outputIcon.empty());
+    } else {
+        EXPECT_TRUE(desktop.writtenPaths().empty());
+        Snapshot::of(state, *window).expectSame(before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Overwriting,
+    ::testing::Values(
+        OverwriteCase{"NewFile", {}, "out", "out.ico", std::nullopt},
+        OverwriteCase{"TrailingDotNo", {"out.ico"}, "out.", "out.ico", desktop::MessageAnswer::No},
+        OverwriteCase{
+            "TrailingDotYes", {"out.ico"}, "out.", "out.ico", desktop::MessageAnswer::Yes},
+        OverwriteCase{"HiddenNameNo", {".abc.ico"}, ".abc", ".abc.ico", desktop::MessageAnswer::No},
+        OverwriteCase{
+            "HiddenNameYes", {".abc.ico"}, ".abc", ".abc.ico", desktop::MessageAnswer::Yes},
+        OverwriteCase{"BareNameNo", {"out.ico"}, "out", "out.ico", desktop::MessageAnswer::No},
+        // The typed name exists, but it is not the file written: nothing to ask.
+        OverwriteCase{"TypedNameExistsOnly", {"out.", ".abc"}, "out.", "out.ico", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Saving, AnswerNoThenSaveAgainAndAnswerYes) {
+    const QString target = pictureFile("a.ico", ByteBuffer{'o', 'l', 'd'});
+    convert(Format::Size32, encodeBmp(somePicture()));
+    const ByteBuffer icon = state.outputIcon;
+    desktop.confirmFileDialog(target);
+    desktop.answerNo();
+    window->保存->click();
+    EXPECT_EQ(readBack(target), (ByteBuffer{'o', 'l', 'd'}));
+    EXPECT_EQ(state.outputIcon, icon) << "the icon can still be saved";
+
+    desktop.confirmFileDialog(target);
+    desktop.answerYes();
     window->保存->click();
     EXPECT_EQ(readBack(target), icon);
+    EXPECT_EQ(desktop.messages().size(), 2u);
+}
+
+// A file its owner made read-only (write bits off, which holds for root too) is not replaced.
+TEST_F(Saving, AReadOnlyFileIsAFailedSave) {
+    const ByteBuffer old(4150, 0x17);
+    const QString target = pictureFile("kept.ico", old);
+    ASSERT_TRUE(
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    convert(Format::Size16, encodeBmp(somePicture()));
+    const Snapshot before = Snapshot::of(state, *window);
+    desktop.confirmFileDialog(target);
+    desktop.answerYes();
+    window->保存->click();
+    ASSERT_EQ(desktop.messages().size(), 2u);
+    EXPECT_EQ(desktop.messages()[0].text, replaceQuestion);
+    EXPECT_EQ(desktop.lastMessage().text, QStringLiteral("图标文件保存失败！"));
+    EXPECT_EQ(desktop.lastMessage().title, warning);
+    EXPECT_EQ(desktop.lastMessage().icon, desktop::MessageIcon::Warning);
+    EXPECT_EQ(readBack(target), old);
+    EXPECT_EQ(QFileInfo(target).permissions() &
+                  (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    Snapshot::of(state, *window).expectSame(before);
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST_F(Saving, ACancelledDialogKeepsEverything) {
@@ -152,7 +269,7 @@ TEST_F(Saving, AnEmptyNameIsRefusedAndKeepsEverything) {
 // A write that fails, by the desktop's report or for real on the disk.
 struct FailedWrite {
     const char* name;
-    std::optional<platform::WriteStatus> reported;  // nullopt: a real file system failure
+    std::optional<convert::WriteStatus> reported;  // nullopt: a real file system failure
 };
 
 void PrintTo(const FailedWrite& c, std::ostream* os) {
@@ -179,7 +296,7 @@ TEST_P(FailingSave, WarnsAndKeepsTheIconAndTheWindow) {
     ASSERT_EQ(desktop.messages().size(), 1u);
     EXPECT_EQ(desktop.lastMessage().text, QStringLiteral("图标文件保存失败！"));
     EXPECT_EQ(desktop.lastMessage().title, warning);
-    EXPECT_EQ(desktop.lastMessage().icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(desktop.lastMessage().icon, desktop::MessageIcon::Warning);
     Snapshot::of(state, *window).expectSame(before);
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
@@ -196,10 +313,10 @@ TEST_P(FailingSave, WarnsAndKeepsTheIconAndTheWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailingSave,
     ::testing::Values(FailedWrite{"FolderIsAFile", std::nullopt},
-                      FailedWrite{"CannotCreate", platform::WriteStatus::CannotCreate},
-                      FailedWrite{"WriteFailed", platform::WriteStatus::WriteFailed},
-                      FailedWrite{"VerifyFailed", platform::WriteStatus::VerifyFailed},
-                      FailedWrite{"RenameFailed", platform::WriteStatus::RenameFailed}),
+                      FailedWrite{"CannotCreate", convert::WriteStatus::CannotCreate},
+                      FailedWrite{"WriteFailed", convert::WriteStatus::WriteFailed},
+                      FailedWrite{"VerifyFailed", convert::WriteStatus::VerifyFailed},
+                      FailedWrite{"RenameFailed", convert::WriteStatus::RenameFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Saving, AResultBoardKeepsItsBackgroundPictureThroughASaveButNotAClear) {
@@ -313,7 +430,7 @@ TEST_F(AboutPage, IsALocalFileWithTheShippedPage) {
     ASSERT_TRUE(url.isLocalFile()) << url.toString().toStdString();
     EXPECT_EQ(url.toLocalFile(), home.filePath(QStringLiteral("icogen/about.html")));
     const ByteBuffer page = readBack(url.toLocalFile());
-    const QByteArray html = platform::aboutPageHtml();
+    const QByteArray html = desktop::aboutPageHtml();
     ASSERT_FALSE(html.isEmpty());
     EXPECT_EQ(page, ByteBuffer(html.begin(), html.end()));
     EXPECT_TRUE(html.contains("icogen-convert"));

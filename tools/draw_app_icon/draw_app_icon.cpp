@@ -1,5 +1,5 @@
 // Draws icogen's application icon and writes it as an icon file, byte for byte the one kept in
-// src/platform/resources/app_icon.ico; optionally also as a PNG of the same picture. For the
+// src/widgets/resources/app_icon.ico; optionally also as a PNG of the same picture. For the
 // desktop's icon theme it draws square PNGs of any size from the same geometry.
 //
 //   draw_app_icon <out.ico> [<out.png>]

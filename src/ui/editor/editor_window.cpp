@@ -10,10 +10,10 @@
 #include <algorithm>
 
 #include "picture/picture.h"
-#include "platform/app_icon.h"
-#include "platform/color_picker.h"
 #include "ui/editor/pen_cursor.h"
 #include "ui/editor/stroke_cells.h"
+#include "widgets/app_icon.h"
+#include "widgets/color_picker.h"
 
 namespace icogen::ui {
 namespace {
@@ -131,10 +131,9 @@ void PressLabel::mousePressEvent(QMouseEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // The window
 
-EditorWindow::EditorWindow(ProgramState& state, platform::Desktop& desktop,
-                           std::function<IconFormat()> format,
-                           platform::DrawingBoard* resultBoard16,
-                           platform::DrawingBoard* resultBoard32, QWidget* parent)
+EditorWindow::EditorWindow(ProgramState& state, desktop::Desktop& desktop,
+                           std::function<IconFormat()> format, widgets::DrawingBoard* resultBoard16,
+                           widgets::DrawingBoard* resultBoard32, QWidget* parent)
     : QDialog(parent),
       state_(state),
       desktop_(desktop),
@@ -157,7 +156,7 @@ QString EditorWindow::windowTitleText() {
 void EditorWindow::buildLayout() {
     setObjectName(QStringLiteral("图标编辑"));
     setWindowTitle(windowTitleText());
-    setWindowIcon(platform::appIcon());
+    setWindowIcon(widgets::appIcon());
     // A fixed frame with a close box and no minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -173,11 +172,11 @@ void EditorWindow::buildLayout() {
         setAutoFillBackground(true);
     }
 
-    using platform::BackgroundMode;
-    using platform::BorderKind;
-    using platform::BrushStyle;
-    using platform::DrawingBoard;
-    using platform::PenStyle;
+    using convert::BackgroundMode;
+    using convert::BrushStyle;
+    using convert::PenStyle;
+    using widgets::BorderKind;
+    using widgets::DrawingBoard;
 
     // The grid.
     画板1 = named(new DrawingBoard(this, BorderKind::SunkenEdge, QSize(258, 258), true), "画板1");
@@ -241,7 +240,7 @@ void EditorWindow::buildLayout() {
     }
     单选框1->setChecked(true);
 
-    颜色选择器1 = named(new platform::ColorPicker(this), "颜色选择器1");
+    颜色选择器1 = named(new widgets::ColorPicker(this), "颜色选择器1");
     颜色选择器1->setGeometry(288, 162, 90, 24);
     颜色选择器1->setColor(0x00FFFFFF);
     颜色选择器1->hide();
@@ -267,9 +266,9 @@ void EditorWindow::connectHandlers() {
     connect(标签1, &PressLabel::leftPressed, this, [this] { pressSizeLabel(1); });
     connect(标签2, &PressLabel::leftPressed, this, [this] { pressSizeLabel(2); });
     connect(单选框2, &QRadioButton::clicked, this, [this] { showColorPicker(); });
-    connect(画板1, &platform::DrawingBoard::leftPressed, this, &EditorWindow::startStroke);
-    connect(画板1, &platform::DrawingBoard::mouseMoved, this, &EditorWindow::continueStroke);
-    connect(画板1, &platform::DrawingBoard::leftReleased, this, [this] { endStroke(); });
+    connect(画板1, &widgets::DrawingBoard::leftPressed, this, &EditorWindow::startStroke);
+    connect(画板1, &widgets::DrawingBoard::mouseMoved, this, &EditorWindow::continueStroke);
+    connect(画板1, &widgets::DrawingBoard::leftReleased, this, [this] { endStroke(); });
     connect(按钮1, &QPushButton::clicked, this, &EditorWindow::acceptEdits);
     connect(按钮2, &QPushButton::clicked, this, &EditorWindow::abandonEdits);
 }
@@ -315,7 +314,7 @@ void EditorWindow::drawGrid(int size) {
     // rectangles share their outline; later cells are drawn over earlier ones there.
     for (int g = 0; g < s; ++g) {
         for (int c = 0; c < s; ++c) {
-            画板1->setBrush(platform::BrushStyle::Solid, grid.at(s - 1 - g, c));
+            画板1->setBrush(convert::BrushStyle::Solid, grid.at(s - 1 - g, c));
             画板1->drawRectangle(d * c, d * g, d * c + d + 1, d * g + d + 1);
         }
     }
@@ -355,11 +354,11 @@ void EditorWindow::startStroke(QPoint position) {
     state_.isPainting = true;
     strokeAt_ = position;
     if (单选框1->isChecked()) {
-        画板1->setBrush(platform::BrushStyle::Solid, state_.gridBackColor);
+        画板1->setBrush(convert::BrushStyle::Solid, state_.gridBackColor);
         state_.previewColor = ~state_.labelBackColor;
     } else {
         // The picker's colour counts whether or not the picker is shown.
-        画板1->setBrush(platform::BrushStyle::Solid, 颜色选择器1->color());
+        画板1->setBrush(convert::BrushStyle::Solid, 颜色选择器1->color());
         state_.previewColor = 颜色选择器1->color();
     }
     paintCell(position.x(), position.y());
@@ -456,8 +455,8 @@ void EditorWindow::acceptEdits() {
 void EditorWindow::abandonEdits() {
     const auto answer =
         desktop_.showMessage(this, QStringLiteral("真的放弃编辑成果？"), QStringLiteral("信息"),
-                             platform::MessageIcon::Information, platform::MessageButtons::YesNo);
-    if (answer == platform::MessageAnswer::Yes) reject();
+                             desktop::MessageIcon::Information, desktop::MessageButtons::YesNo);
+    if (answer == desktop::MessageAnswer::Yes) reject();
 }
 
 }  // namespace icogen::ui

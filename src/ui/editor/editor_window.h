@@ -13,16 +13,16 @@
 #include <optional>
 #include <span>
 
-#include "icon/program_state.h"
-#include "platform/desktop.h"
-#include "platform/drawing_board.h"
-#include "ui/icon_format.h"
+#include "desktop/desktop.h"
+#include "icon/icon_format.h"
+#include "state/program_state.h"
+#include "widgets/drawing_board.h"
 
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
 
-namespace icogen::platform {
+namespace icogen::widgets {
 class ColorPicker;
 }
 
@@ -83,9 +83,9 @@ class EditorWindow : public QDialog {
     // `format` reads the main window's checked format afresh; `resultBoard16` and `resultBoard32`
     // are the main window's result boards that accepting writes to. The set-up (labels, grid,
     // previews, working icons) runs within the constructor, as soon as every control exists.
-    EditorWindow(ProgramState& state, platform::Desktop& desktop,
-                 std::function<IconFormat()> format, platform::DrawingBoard* resultBoard16,
-                 platform::DrawingBoard* resultBoard32, QWidget* parent = nullptr);
+    EditorWindow(ProgramState& state, desktop::Desktop& desktop, std::function<IconFormat()> format,
+                 widgets::DrawingBoard* resultBoard16, widgets::DrawingBoard* resultBoard32,
+                 QWidget* parent = nullptr);
     ~EditorWindow() override;
 
     static QString windowTitleText();
@@ -108,17 +108,17 @@ class EditorWindow : public QDialog {
     void abandonEdits();
 
     // Controls, named as they are laid out; each also carries its name as objectName.
-    platform::DrawingBoard* 画板1 = nullptr;
+    widgets::DrawingBoard* 画板1 = nullptr;
     EtchedBox* 外形框1 = nullptr;
-    platform::DrawingBoard* 画板2 = nullptr;
+    widgets::DrawingBoard* 画板2 = nullptr;
     PressLabel* 标签1 = nullptr;
     EtchedBox* 外形框2 = nullptr;
-    platform::DrawingBoard* 画板3 = nullptr;
+    widgets::DrawingBoard* 画板3 = nullptr;
     PressLabel* 标签2 = nullptr;
     QGroupBox* 分组框1 = nullptr;
     QRadioButton* 单选框1 = nullptr;
     QRadioButton* 单选框2 = nullptr;
-    platform::ColorPicker* 颜色选择器1 = nullptr;
+    widgets::ColorPicker* 颜色选择器1 = nullptr;
     QPushButton* 按钮1 = nullptr;
     QPushButton* 按钮2 = nullptr;
 
@@ -135,10 +135,10 @@ class EditorWindow : public QDialog {
     void highlightLabel(int size);
 
     ProgramState& state_;
-    platform::Desktop& desktop_;
+    desktop::Desktop& desktop_;
     std::function<IconFormat()> format_;
-    platform::DrawingBoard* resultBoard16_;
-    platform::DrawingBoard* resultBoard32_;
+    widgets::DrawingBoard* resultBoard16_;
+    widgets::DrawingBoard* resultBoard32_;
     // The pointer position of the stroke's last press or movement, in 画板1's drawing area.
     std::optional<QPoint> strokeAt_;
 };

@@ -12,8 +12,8 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "platform/app_icon.h"
 #include "ui/main/window_title.h"
+#include "widgets/app_icon.h"
 
 namespace icogen::ui {
 namespace {
@@ -69,15 +69,15 @@ QGroupBox* groupBox(QWidget* parent, const QString& name, const QString& title, 
     return box;
 }
 
-platform::DrawingBoard* board(QWidget* parent, const QString& name, int x, int y, int side,
-                              bool persistentImage) {
-    auto* b = named(new platform::DrawingBoard(parent, platform::BorderKind::None,
-                                               QSize(side, side), persistentImage),
+widgets::DrawingBoard* board(QWidget* parent, const QString& name, int x, int y, int side,
+                             bool persistentImage) {
+    auto* b = named(new widgets::DrawingBoard(parent, widgets::BorderKind::None, QSize(side, side),
+                                              persistentImage),
                     name, x, y);
     b->setBackgroundColor(themeBackColor);
-    b->setBackgroundMode(platform::BackgroundMode::CentredShrink);
-    b->setPen(platform::PenStyle::Solid, 1, rgb(0, 0, 0));
-    b->setBrush(platform::BrushStyle::Solid, rgb(255, 255, 255));
+    b->setBackgroundMode(convert::BackgroundMode::CentredShrink);
+    b->setPen(convert::PenStyle::Solid, 1, rgb(0, 0, 0));
+    b->setBrush(convert::BrushStyle::Solid, rgb(255, 255, 255));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
@@ -120,7 +120,7 @@ QString MainWindow::windowTitleText() {
     return QString::fromUtf8(ICOGEN_WINDOW_TITLE);
 }
 
-MainWindow::MainWindow(ProgramState& state, platform::Desktop& desktop,
+MainWindow::MainWindow(ProgramState& state, desktop::Desktop& desktop,
                        std::function<void()> endProgram, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -130,7 +130,7 @@ MainWindow::MainWindow(ProgramState& state, platform::Desktop& desktop,
       endProgram_(std::move(endProgram)) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(windowTitleText());
-    setWindowIcon(platform::appIcon());
+    setWindowIcon(widgets::appIcon());
     setFixedSize(clientSize);
     paintTheme(*this);
 
@@ -179,8 +179,8 @@ void MainWindow::buildLayout() {
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     // The file dialog component's stored settings; picking and saving overwrite some of them.
-    通用对话框1 = platform::FileDialogComponent{};
-    通用对话框1.kind = platform::FileDialogComponent::Kind::Open;
+    通用对话框1 = desktop::FileDialogComponent{};
+    通用对话框1.kind = desktop::FileDialogComponent::Kind::Open;
     通用对话框1.filter = u"图像文件|*.bmp;*.jpg;*.gif;*.tif;*.pcx;*.ico;*.cur;*.png"_s;
     通用对话框1.fileMustExist = true;
     通用对话框1.pathMustExist = true;

@@ -3,9 +3,17 @@
 // The preview board 位图画板1 holds the picture file's bytes; every conversion starts again from
 // those bytes. The result boards do the scaling: the picture is drawn stretched over the whole
 // board and the last bytes of the board's snapshot are the icon's pixel rows.
+//
+// The file's bytes are read once and shared, never copied: the preview boards, their decoded
+// previews and the conversion all look at the one buffer the read made. A conversion draws on
+// copies of the result boards and changes the boards and the program state only once everything
+// has worked, so running out of memory on the way can change nothing.
 #include <QLabel>
+#include <array>
+#include <new>
+#include <stdexcept>
 
-#include "platform/icon_conversion.h"
+#include "convert/icon_conversion.h"
 #include "ui/main/main_window.h"
 
 namespace icogen::ui {
@@ -14,19 +22,22 @@ namespace {
 const QString openFilter =
     QStringLiteral("图像文件|*.bmp;*.jpg;*.gif;*.tif;*.pcx;*.ico;*.cur;*.png|所有文件(*.*)|*.*");
 const QString warningTitle = QStringLiteral("警告");
+const QString noPictureText = QStringLiteral("你还未载入图像文件！");
+const QString tooLargeText = QStringLiteral("图像太大，无法读取！");
+const QString notAPictureText = QStringLiteral("不是本程序能读取的图像文件！");
 
 // The picture a convert step draws: the one under conversion, or, when a step runs on its own,
 // the preview board's bytes decoded now (none when they do not decode: nothing is drawn).
 class SourcePicture {
   public:
     SourcePicture(const picture::Picture* underConversion,
-                  const platform::DrawingBoard& previewBoard) {
+                  const widgets::DrawingBoard& previewBoard) {
         if (underConversion) {
             picture_ = underConversion;
             return;
         }
-        platform::BusyCursor busy;
-        decoded_ = platform::decodeForConversion(previewBoard.backgroundPicture());
+        desktop::BusyCursor busy;
+        decoded_ = convert::decodeForConversion(previewBoard.backgroundPicture());
         picture_ = decoded_.picture ? &*decoded_.picture : nullptr;
     }
     const picture::Picture* get() const { return picture_; }
@@ -41,50 +52,91 @@ class SourcePicture {
 void MainWindow::selectPicture() {
     // The file name stays as the last open or save left it, so the dialog opens there.
     通用对话框1.filter = openFilter;
-    通用对话框1.kind = platform::FileDialogComponent::Kind::Open;
+    通用对话框1.kind = desktop::FileDialogComponent::Kind::Open;
     通用对话框1.defaultExtension.clear();
 
     const IconFormat format = checkedFormat();
     if (format == IconFormat::None) return;
 
+    // Everything a conversion may change, as it is now, to put back when memory runs out. The
+    // pictures are shared buffers and the rest is small: keeping them costs no allocation.
+    const convert::SharedBytes preview1 = 位图画板1->sharedBackgroundPicture();
+    const convert::SharedBytes preview2 = 位图画板2->sharedBackgroundPicture();
+    const std::array<QWidget*, 4> results{图标画板1, 图标画板2, 标签1, 标签2};
+    std::array<bool, 4> hidden{};
+    for (std::size_t i = 0; i < results.size(); ++i) hidden[i] = results[i]->isHidden();
+
     if (desktop_.showFileDialog(this, 通用对话框1)) {
-        ByteBuffer bytes;
+        convert::ReadResult read;
         {
-            platform::BusyCursor busy;
-            bytes = desktop_.readWholeFile(通用对话框1.fileName);
+            desktop::BusyCursor busy;
+            read = desktop_.readWholeFile(通用对话框1.fileName);
         }
-        位图画板1->setBackgroundPicture(bytes);
-        // Both images of the two-size format come from this picture.
-        if (format == IconFormat::Dual) 位图画板2->setBackgroundPicture(bytes);
+        // A file too large to read changes nothing, as a conversion that runs out of memory.
+        if (read.status == convert::ReadStatus::TooLarge) {
+            warn(tooLargeText);
+            return;
+        }
+        // Any other file that could not be read leaves the previews empty, as an empty file
+        // does. Both images of the two-size format come from this picture; the boards share its
+        // one buffer.
+        位图画板1->shareBackgroundPicture(read.bytes);
+        if (format == IconFormat::Dual) 位图画板2->shareBackgroundPicture(read.bytes);
     }
-    // A cancelled dialog converts the loaded picture again, into the format checked now.
-    runConversion();
+
+    // Running out of memory anywhere in the conversion (a picture too large to decode, sizes
+    // too large to hold) ends here, and nothing is thrown out of the handler. The convert steps
+    // change the result boards and the state only once they have worked; what is left to put
+    // back is the picture chosen and which boards and labels show.
+    bool outOfMemory = false;
+    try {
+        // A cancelled dialog converts the loaded picture again, into the format checked now.
+        runConversion();
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    } catch (const std::length_error&) {
+        outOfMemory = true;
+    }
+    if (!outOfMemory) return;
+    位图画板1->shareBackgroundPicture(preview1);
+    位图画板2->shareBackgroundPicture(preview2);
+    for (std::size_t i = 0; i < results.size(); ++i) results[i]->setHidden(hidden[i]);
+    warn(tooLargeText);
+}
+
+void MainWindow::warn(const QString& text) {
+    desktop_.showMessage(this, text, warningTitle, desktop::MessageIcon::Warning,
+                         desktop::MessageButtons::Ok);
+}
+
+void MainWindow::conversionStep(std::string_view step) {
+    if (conversionStepForTesting) conversionStepForTesting(step);
 }
 
 void MainWindow::runConversion() {
-    const ByteBuffer bytes = 位图画板1->backgroundPicture();
-    if (bytes.empty()) {
-        desktop_.showMessage(this, QStringLiteral("你还未载入图像文件！"), warningTitle,
-                             platform::MessageIcon::Warning, platform::MessageButtons::Ok);
+    const convert::SharedBytes bytes = 位图画板1->sharedBackgroundPicture();
+    if (!bytes) {
+        warn(noPictureText);
         return;
     }
 
     picture::DecodeResult decoded;
     {
-        platform::BusyCursor busy;
-        decoded = platform::decodeForConversion(bytes);
+        desktop::BusyCursor busy;
+        decoded = convert::decodeForConversion(*bytes);
     }
+    conversionStep("decoded");
     if (!decoded) {
         // Bytes that do not decode would only repeat what the result boards already show.
-        const QString text = decoded.failure == picture::Failure::TooLarge
-                                 ? QStringLiteral("图像太大，无法读取！")
-                                 : QStringLiteral("不是本程序能读取的图像文件！");
-        desktop_.showMessage(this, text, warningTitle, platform::MessageIcon::Warning,
-                             platform::MessageButtons::Ok);
+        warn(decoded.failure == picture::Failure::TooLarge ? tooLargeText : notAPictureText);
         return;
     }
     // convert16, convert32 and convertDual draw this picture; none of them decodes again.
     pictureUnderConversion_ = &*decoded.picture;
+    struct Done {
+        const picture::Picture*& picture;
+        ~Done() { picture = nullptr; }
+    } done{pictureUnderConversion_};
 
     图标画板1->hide();
     图标画板2->hide();
@@ -111,33 +163,55 @@ void MainWindow::runConversion() {
         case IconFormat::None:
             break;
     }
-    pictureUnderConversion_ = nullptr;
+}
+
+MainWindow::DrawnImage MainWindow::drawImage(const widgets::DrawingBoard& board,
+                                             const picture::Picture* picture, int side) {
+    // A copy of the board: the board itself changes only when the conversion is committed.
+    DrawnImage drawn{board.raster(), {}};
+    // The board is not cleared first: what the picture leaves uncovered (transparent ICO
+    // pixels) keeps what the board showed.
+    drawn.pixelRows = convert::drawPixelRows(drawn.board, picture, side);
+    conversionStep(side == 16 ? "16x16 drawn" : "32x32 drawn");
+    return drawn;
 }
 
 void MainWindow::convert16() {
     const SourcePicture source(pictureUnderConversion_, *位图画板1);
-    // The board is not cleared first: what the picture leaves uncovered (transparent ICO
-    // pixels) keeps what the board showed.
-    state_.pixels16 = platform::drawPixelRows(*图标画板1, source.get(), 16);
-    state_.outputIcon = icon::fillTemplate16(state_.pixels16);
+    DrawnImage image = drawImage(*图标画板1, source.get(), 16);
+    ByteBuffer icon = icon::fillTemplate16(image.pixelRows);
+    // Everything has worked: the board and the state take the results over (moves, no copies).
+    图标画板1->setRaster(std::move(image.board));
+    state_.pixels16 = std::move(image.pixelRows);
+    state_.outputIcon = std::move(icon);
 }
 
 void MainWindow::convert32() {
     const SourcePicture source(pictureUnderConversion_, *位图画板1);
-    state_.pixels32 = platform::drawPixelRows(*图标画板2, source.get(), 32);
-    state_.outputIcon = icon::fillTemplate32(state_.pixels32);
+    DrawnImage image = drawImage(*图标画板2, source.get(), 32);
+    ByteBuffer icon = icon::fillTemplate32(image.pixelRows);
+    图标画板2->setRaster(std::move(image.board));
+    state_.pixels32 = std::move(image.pixelRows);
+    state_.outputIcon = std::move(icon);
 }
 
 void MainWindow::convertDual() {
     // Both images come from the picture on 位图画板1. 位图画板2 may hold another picture, or
-    // none, when the format was changed after the last choice; it is given 位图画板1's first.
-    const ByteBuffer bytes = 位图画板1->backgroundPicture();
-    if (位图画板2->backgroundPicture() != bytes) 位图画板2->setBackgroundPicture(bytes);
+    // none, when the format was changed after the last choice; it is given 位图画板1's (the same
+    // buffer, not a copy) once both images are drawn.
+    const convert::SharedBytes bytes = 位图画板1->sharedBackgroundPicture();
 
     const SourcePicture source(pictureUnderConversion_, *位图画板1);
-    state_.pixels16 = platform::drawPixelRows(*图标画板1, source.get(), 16);
-    state_.pixels32 = platform::drawPixelRows(*图标画板2, source.get(), 32);
-    state_.outputIcon = icon::fillTemplateDual(state_.pixels16, state_.pixels32);
+    DrawnImage image16 = drawImage(*图标画板1, source.get(), 16);
+    DrawnImage image32 = drawImage(*图标画板2, source.get(), 32);
+    ByteBuffer icon = icon::fillTemplateDual(image16.pixelRows, image32.pixelRows);
+
+    if (位图画板2->sharedBackgroundPicture() != bytes) 位图画板2->shareBackgroundPicture(bytes);
+    图标画板1->setRaster(std::move(image16.board));
+    图标画板2->setRaster(std::move(image32.board));
+    state_.pixels16 = std::move(image16.pixelRows);
+    state_.pixels32 = std::move(image32.pixelRows);
+    state_.outputIcon = std::move(icon);
 }
 
 }  // namespace icogen::ui

@@ -10,7 +10,7 @@ void MainWindow::edit() {
     // complete pixel rows for, there is no grid to show.
     if (state_.outputIcon.empty() || !canEditFormat(state_, format)) {
         desktop_.showMessage(this, QStringLiteral("还未进行转换！"), QStringLiteral("警告"),
-                             platform::MessageIcon::Warning, platform::MessageButtons::Ok);
+                             desktop::MessageIcon::Warning, desktop::MessageButtons::Ok);
         return;
     }
     if (format == IconFormat::Size16 || format == IconFormat::Dual)

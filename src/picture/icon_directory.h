@@ -1,0 +1,52 @@
+// Looking inside ICO and CUR files image by image: what the directory holds, one image decoded,
+// and which image suits a given icon size best.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "picture/picture.h"
+
+namespace icogen::picture {
+
+struct IconEntry {
+    std::uint32_t index = 0;  // position in the directory
+    // The size and depth as the image itself states them (its bitmap header or PNG header);
+    // the directory's size when the image gives none. bitCount is 0 when unknown.
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::uint32_t bitCount = 0;
+    bool png = false;
+    std::uint64_t offset = 0;    // where the image starts in the file
+    std::uint64_t byteSize = 0;  // the image's size as the directory gives it
+    // Why the image cannot be read, as far as its headers tell (an image that passes may still
+    // turn out broken when decoded); none when it looks readable.
+    std::optional<Failure> problem;
+};
+
+struct IconDirectory {
+    Kind kind = Kind::Ico;  // Ico or Cur
+    std::vector<IconEntry> entries;
+    Failure failure = Failure::NotAPicture;  // meaningful when ok is false
+    bool ok = false;
+    explicit operator bool() const { return ok; }
+};
+
+// The entries of an ICO or CUR file in directory order. NotAPicture for other bytes, Corrupt
+// for an empty or cut-short directory.
+IconDirectory listIconEntries(std::span<const std::uint8_t> bytes);
+
+// Decodes image `index` of an ICO or CUR file, with its mask and alpha (alphaUse OverBoard,
+// alphaMeaningful), as decodePicture would have decoded it had it been the one shown.
+DecodeResult decodeIconEntry(std::span<const std::uint8_t> bytes, std::uint32_t index,
+                             const DecodeOptions& options = {});
+
+// The readable entries in the order they suit a side x side icon: first those at least that
+// large on both sides, smallest first; then the rest, largest first. Among equal sizes the
+// deepest comes first, then the earliest. Entries with a problem are left out.
+std::vector<std::uint32_t> entriesForSide(const std::vector<IconEntry>& entries,
+                                          std::uint32_t side);
+
+}  // namespace icogen::picture

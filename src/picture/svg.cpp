@@ -1,0 +1,339 @@
+// SVG through librsvg and cairo. Telling SVG from other text needs only the start of the file:
+// the first element (after a byte order mark, an XML declaration, processing instructions,
+// comments and a doctype) must be an svg element.
+#include "picture/svg.h"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "picture/decoders.h"
+#include "picture/fit.h"
+
+namespace icogen::picture {
+namespace {
+
+using detail::Bytes;
+using detail::fail;
+
+// The root element must start within this many bytes (of the inflated text for gzip).
+constexpr std::size_t kSniffWindow = 256 * 1024;
+// cairo's image surfaces hold at most this many pixels a side.
+constexpr std::uint32_t kCairoMaxSide = 32767;
+
+bool isGzip(Bytes b) {
+    return b.size() >= 3 && b[0] == 0x1F && b[1] == 0x8B && b[2] == 0x08;
+}
+
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether the text's first element is an svg element (with or without a namespace prefix).
+bool startsWithSvgElement(std::string_view t) {
+    if (t.size() > kSniffWindow) t = t.substr(0, kSniffWindow);
+    if (t.starts_with("\xEF\xBB\xBF")) t.remove_prefix(3);
+    const auto skipPast = [&](std::string_view end) {
+        const auto at = t.find(end);
+        if (at == std::string_view::npos) return false;
+        t.remove_prefix(at + end.size());
+        return true;
+    };
+    for (;;) {
+        while (!t.empty() && isXmlSpace(t.front())) t.remove_prefix(1);
+        if (t.starts_with("<?")) {  // the XML declaration or a processing instruction
+            if (!skipPast("?>")) return false;
+        } else if (t.starts_with("<!--")) {
+            t.remove_prefix(4);
+            if (!skipPast("-->")) return false;
+        } else if (t.starts_with("<!DOCTYPE")) {
+            // Up to the '>' outside quotes and outside the internal subset's brackets.
+            char quote = 0;
+            int depth = 0;
+            std::size_t i = 9;
+            for (; i < t.size(); ++i) {
+                const char c = t[i];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '[') {
+                    ++depth;
+                } else if (c == ']') {
+                    depth = std::max(0, depth - 1);
+                } else if (c == '>' && depth == 0) {
+                    break;
+                }
+            }
+            if (i >= t.size()) return false;
+            t.remove_prefix(i + 1);
+        } else if (t.starts_with("<")) {
+            std::size_t end = 1;
+            while (end < t.size() && !isXmlSpace(t[end]) && t[end] != '>' && t[end] != '/') ++end;
+            if (end >= t.size()) return false;
+            std::string_view name = t.substr(1, end - 1);
+            if (const auto colon = name.find(':'); colon != std::string_view::npos)
+                name.remove_prefix(colon + 1);
+            return name == "svg";
+        } else {
+            return false;
+        }
+    }
+}
+
+std::string_view asText(Bytes b) {
+    return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+
+// Inflates a gzip stream. With `partial`, stops quietly after `limit` bytes or at a cut-short
+// end (enough to tell the kind); otherwise more than `limit` bytes is TooLarge and a stream
+// that does not end properly is Corrupt.
+struct Inflated {
+    std::vector<std::uint8_t> bytes;
+    std::optional<Failure> failure;
+};
+
+Inflated inflateGzip(Bytes in, std::uint64_t limit, bool partial) {
+    Inflated out;
+    z_stream zs{};
+    if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) {
+        out.failure = Failure::TooLarge;
+        return out;
+    }
+    try {
+        zs.next_in = const_cast<Bytef*>(in.data());
+        std::uint64_t left = in.size();
+        std::vector<std::uint8_t> chunk(64 * 1024);
+        for (;;) {
+            if (zs.avail_in == 0 && left > 0) {
+                const auto take = static_cast<uInt>(std::min<std::uint64_t>(left, 1u << 30));
+                zs.avail_in = take;
+                left -= take;
+            }
+            zs.next_out = chunk.data();
+            zs.avail_out = static_cast<uInt>(chunk.size());
+            const int rc = inflate(&zs, Z_NO_FLUSH);
+            if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_STREAM_ERROR ||
+                rc == Z_MEM_ERROR) {
+                if (!partial)
+                    out.failure = rc == Z_MEM_ERROR ? Failure::TooLarge : Failure::Corrupt;
+                break;
+            }
+            const std::size_t produced = chunk.size() - zs.avail_out;
+            const std::uint64_t room = limit - out.bytes.size();
+            if (produced > room) {
+                out.bytes.insert(out.bytes.end(), chunk.begin(),
+                                 chunk.begin() + static_cast<std::ptrdiff_t>(room));
+                if (!partial) out.failure = Failure::TooLarge;
+                break;
+            }
+            out.bytes.insert(out.bytes.end(), chunk.begin(),
+                             chunk.begin() + static_cast<std::ptrdiff_t>(produced));
+            if (rc == Z_STREAM_END) break;
+            // No progress with all input given: the stream is cut short.
+            if (rc == Z_BUF_ERROR || (produced == 0 && zs.avail_in == 0 && left == 0)) {
+                if (!partial) out.failure = Failure::Corrupt;
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        out.failure = Failure::TooLarge;
+    }
+    inflateEnd(&zs);
+    return out;
+}
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+}  // namespace
+
+struct SvgDocument::Impl {
+    RsvgHandle* handle = nullptr;
+    std::uint32_t width = 0, height = 0;
+    ~Impl() {
+        if (handle) g_object_unref(handle);
+    }
+};
+
+SvgDocument::SvgDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SvgDocument::SvgDocument(SvgDocument&&) noexcept = default;
+SvgDocument& SvgDocument::operator=(SvgDocument&&) noexcept = default;
+SvgDocument::~SvgDocument() = default;
+
+std::uint32_t SvgDocument::width() const {
+    return impl_->width;
+}
+std::uint32_t SvgDocument::height() const {
+    return impl_->height;
+}
+
+SvgOpenResult SvgDocument::open(std::span<const std::uint8_t> bytes) {
+    SvgOpenResult result;
+    try {
+        Inflated inflated;
+        Bytes text = bytes;
+        if (isGzip(bytes)) {
+            inflated = inflateGzip(bytes, kSvgMaxInflatedBytes, /*partial=*/false);
+            if (inflated.failure) {
+                result.failure = *inflated.failure;
+                return result;
+            }
+            text = inflated.bytes;
+        }
+        if (!startsWithSvgElement(asText(text))) return result;
+        if (text.size() > static_cast<std::uint64_t>(G_MAXSSIZE)) {
+            result.failure = Failure::TooLarge;
+            return result;
+        }
+
+        auto impl = std::make_unique<Impl>();
+        // No base file: librsvg then refuses every reference to another file.
+        GInputStream* stream = g_memory_input_stream_new_from_data(
+            text.data(), static_cast<gssize>(text.size()), nullptr);
+        GError* error = nullptr;
+        impl->handle = rsvg_handle_new_from_stream_sync(stream, /*base_file=*/nullptr,
+                                                        RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
+        g_object_unref(stream);
+        g_clear_error(&error);
+        if (!impl->handle) {
+            result.failure = Failure::Corrupt;
+            return result;
+        }
+        rsvg_handle_set_dpi(impl->handle, 96.0);
+
+        double w = 0, h = 0;
+        if (!rsvg_handle_get_intrinsic_size_in_pixels(impl->handle, &w, &h)) {
+            // Percentages or no width and height: the viewBox gives the size, else the default.
+            gboolean hasViewBox = FALSE;
+            RsvgRectangle viewBox{};
+            rsvg_handle_get_intrinsic_dimensions(impl->handle, nullptr, nullptr, nullptr, nullptr,
+                                                 &hasViewBox, &viewBox);
+            if (hasViewBox) {
+                w = viewBox.width;
+                h = viewBox.height;
+            } else {
+                w = h = kSvgDefaultSide;
+            }
+        }
+        if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h)) {
+            result.failure = Failure::Corrupt;
+            return result;
+        }
+        constexpr double kMaxSide = 2147483647.0;
+        if (w > kMaxSide || h > kMaxSide) {
+            result.failure = Failure::TooLarge;
+            return result;
+        }
+        // Sizes are rounded up, so that no pixel with partial coverage is cut off.
+        impl->width = static_cast<std::uint32_t>(std::max(1.0, std::ceil(w - 1e-6)));
+        impl->height = static_cast<std::uint32_t>(std::max(1.0, std::ceil(h - 1e-6)));
+        result.document = SvgDocument(std::move(impl));
+        return result;
+    } catch (const std::bad_alloc&) {
+        result.failure = Failure::TooLarge;
+        return result;
+    }
+}
+
+DecodeResult SvgDocument::render(std::uint32_t w, std::uint32_t h, const Limits& limits,
+                                 const std::optional<PixelRegion>& region) const {
+    if (const auto tooBig = detail::checkSize(w, h, limits)) return fail(*tooBig);
+    if (w > kCairoMaxSide || h > kCairoMaxSide) return fail(Failure::TooLarge);
+    const PixelRegion part = region.value_or(
+        PixelRegion{0, 0, static_cast<double>(impl_->width), static_cast<double>(impl_->height)});
+    if (!(part.width > 0 && part.height > 0)) return fail(Failure::Corrupt);
+
+    try {
+        Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w),
+                                                   static_cast<int>(h)));
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+            return fail(Failure::TooLarge);
+        cairo_t* cr = cairo_create(surface.get());
+        cairo_scale(cr, w / part.width, h / part.height);
+        cairo_translate(cr, -part.x, -part.y);
+        // The viewport is the own size: the document lays itself out there as it would at its
+        // own size, and the transform above carries that onto the pixels.
+        const RsvgRectangle viewport{0, 0, static_cast<double>(impl_->width),
+                                     static_cast<double>(impl_->height)};
+        GError* error = nullptr;
+        const gboolean drawn = rsvg_handle_render_document(impl_->handle, cr, &viewport, &error);
+        g_clear_error(&error);
+        const cairo_status_t status = cairo_status(cr);
+        cairo_destroy(cr);
+        if (!drawn || status != CAIRO_STATUS_SUCCESS) return fail(Failure::Corrupt);
+        cairo_surface_flush(surface.get());
+
+        // cairo keeps premultiplied 0xAARRGGBB words, rows `stride` bytes apart.
+        const unsigned char* data = cairo_image_surface_get_data(surface.get());
+        const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));
+        std::vector<std::uint32_t> pixels(std::size_t{w} * h);
+        for (std::uint32_t y = 0; y < h; ++y) {
+            const unsigned char* row = data + y * stride;
+            for (std::uint32_t x = 0; x < w; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, row + 4 * std::size_t{x}, 4);
+                const std::uint32_t a = v >> 24;
+                if (a == 0) {
+                    v = 0;
+                } else if (a < 255) {
+                    const auto straight = [a](std::uint32_t c) {
+                        return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a);
+                    };
+                    v = a << 24 | straight((v >> 16) & 0xFF) << 16 |
+                        straight((v >> 8) & 0xFF) << 8 | straight(v & 0xFF);
+                }
+                pixels[std::size_t{y} * w + x] = v;
+            }
+        }
+        DecodeResult result;
+        Picture p;
+        p.kind = Kind::Svg;
+        p.width = impl_->width;
+        p.height = impl_->height;
+        p.pixelWidth = w;
+        p.pixelHeight = h;
+        p.pixels = std::move(pixels);
+        p.alphaUse = AlphaUse::OverBoard;
+        p.alphaMeaningful = true;
+        result.picture = std::move(p);
+        return result;
+    } catch (const std::bad_alloc&) {
+        return fail(Failure::TooLarge);
+    }
+}
+
+namespace detail {
+
+bool sniffSvg(Bytes bytes) {
+    if (isGzip(bytes)) {
+        const Inflated start = inflateGzip(bytes, kSniffWindow, /*partial=*/true);
+        return startsWithSvgElement(asText(start.bytes));
+    }
+    return startsWithSvgElement(asText(bytes));
+}
+
+DecodeResult decodeSvg(Bytes bytes, const DecodeOptions& options) {
+    SvgOpenResult opened = SvgDocument::open(bytes);
+    if (!opened.document) {
+        // The first bytes said SVG: whatever fails now is broken data.
+        return fail(opened.failure == Failure::NotAPicture ? Failure::Corrupt : opened.failure);
+    }
+    const SvgDocument& svg = *opened.document;
+    if (options.sizeHint == 0) return svg.render(svg.width(), svg.height(), options.limits);
+    // The longer side at the size asked for: the same shape contain gives.
+    const Placement size = containPlacement(svg.width(), svg.height(), options.sizeHint);
+    return svg.render(size.width, size.height, options.limits);
+}
+
+}  // namespace detail
+}  // namespace icogen::picture

@@ -1,0 +1,69 @@
+// Saving over an existing icon in the real program on a real X server: typing "name." over
+// name.ico brings the question "确认" about name.ico; No keeps the file, Yes replaces it. The
+// script checks each step; this test checks what is left on disk.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "icon/icon_file.h"
+
+namespace icogen {
+namespace {
+
+TEST(ReplaceFlowUnderXvfb, TheQuestionIsAskedAboutTheFileWritten) {
+    for (const char* tool : {"xvfb-run", "xdotool", "bash", "timeout", "cksum"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " missing";
+    }
+    const QString program = QStringLiteral(ICOGEN_BIN_DIR "/icogen");
+    const QString script = QStringLiteral(ICOGEN_SOURCE_DIR "/tests/app/editor_flow_e2e.sh");
+    ASSERT_TRUE(QFile::exists(program)) << program.toStdString();
+    ASSERT_TRUE(QFile::exists(script)) << script.toStdString();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 160, 220));
+    const QString picturePath = dir.filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(picture.save(picturePath, "PNG"));
+    const QString name = dir.filePath(QStringLiteral("icon"));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the real X server of xvfb-run
+    env.remove(QStringLiteral("E2E_FORMAT"));
+    env.remove(QStringLiteral("E2E_SCREENSHOT"));
+    env.insert(QStringLiteral("E2E_REPLACE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    env.insert(QStringLiteral("ICOGEN_TEST_ACTION"), QStringLiteral("none"));
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.setWorkingDirectory(dir.path());
+    run.start(QStringLiteral("xvfb-run"),
+              {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+               QStringLiteral("bash"), script, program, picturePath, name});
+    const bool finished = run.waitForStarted(30000) && run.waitForFinished(180000);
+    if (!finished) run.kill();
+    run.waitForFinished(5000);
+    const std::string log = run.readAllStandardError().toStdString();
+    ASSERT_TRUE(finished) << log;
+    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << log;
+    ASSERT_EQ(run.exitCode(), 0) << log;
+
+    // The 32x32 icon saved first was replaced by the 16x16 one; "icon." was never written.
+    QFile saved(name + QStringLiteral(".ico"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << log;
+    const QByteArray bytes = saved.readAll();
+    ASSERT_EQ(static_cast<std::size_t>(bytes.size()), icon::template16Size);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 62, icon::template16().begin()));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("icon.ico"), QStringLiteral("picture.png")}));
+}
+
+}  // namespace
+}  // namespace icogen
