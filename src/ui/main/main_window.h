@@ -20,6 +20,8 @@ class QRadioButton;
 
 namespace icogen::ui {
 
+using icon::IconFormat;
+
 class MainWindow : public QWidget {
     Q_OBJECT
   public:
@@ -91,7 +93,7 @@ class MainWindow : public QWidget {
     void warn(const QString& text);
     void conversionStep(std::string_view step);
     DrawnImage drawImage(const widgets::DrawingBoard& board, const picture::Picture* picture,
-                         int side);
+                         icon::IconSize size);
 
     ProgramState& state_;
     desktop::Desktop& desktop_;
