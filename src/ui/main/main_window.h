@@ -6,10 +6,10 @@
 #include <functional>
 #include <string_view>
 
+#include "convert/icon_conversion.h"
 #include "desktop/desktop.h"
 #include "desktop/file_dialog.h"
 #include "icon/icon_format.h"
-#include "picture/picture.h"
 #include "state/program_state.h"
 #include "widgets/drawing_board.h"
 
