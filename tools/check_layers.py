@@ -6,8 +6,11 @@ may use: other folders in backquotes (`picture/`), and libraries by name (Qt, li
 giflib, librsvg, zlib). Two things are checked against it:
   - every #include in the folder's .h and .cpp files (a quoted "folder/..." include names a
     folder; angle-bracket includes of Qt and the libraries name those);
-  - every library the folder's CMakeLists.txt links (icogen_<folder> targets and Qt6::...).
-A folder always may use itself and the C++ standard library.
+  - every library the folder's CMakeLists.txt links (icogen_<folder> targets, Qt6::... and the
+    imported targets of the other libraries).
+A folder always may use itself, the C++ standard library and POSIX. "everything" in the last
+column allows every folder and library; "no Qt" or "never Qt" there does not allow Qt. Headers
+CMake generates from the project's settings (`icogen/version.h`) may be included anywhere.
 
 Usage: check_layers.py SOURCE_ROOT      exit 0 when every rule holds, 1 with one line per breach
 """
@@ -23,6 +26,17 @@ LIBRARIES = {
     "librsvg": re.compile(r"^librsvg/.*|^glib.*|^gio/.*|^cairo.*|^gdk-pixbuf/.*"),
     "zlib": re.compile(r"^zlib\.h$"),
 }
+# The imported CMake targets of those libraries.
+LINKED = {
+    "Qt": re.compile(r"^Qt6?::"),
+    "libpng": re.compile(r"^PNG::"),
+    "libjpeg": re.compile(r"^JPEG::"),
+    "giflib": re.compile(r"^GIF::"),
+    "librsvg": re.compile(r"^PkgConfig::RSVG$"),
+    "zlib": re.compile(r"^ZLIB::"),
+}
+# Quoted includes under this folder name are headers CMake writes into the build tree.
+GENERATED = "icogen/"
 POSIX = re.compile(r"^(unistd|fcntl|dirent|sys/.*|errno|pwd|grp|poll|signal|time|utime|"
                    r"limits|libgen|fnmatch|glob)\.h$")
 # Angle-bracket includes that are neither the standard library nor POSIX nor a known library.
@@ -39,11 +53,19 @@ def read_rules(root):
         cells = [c.strip() for c in line.strip().strip("|").split("|")]
         folders = [f.strip("/")[len("src/"):] for f in re.findall(r"`(src/[^`]+)`", cells[0])]
         uses = cells[-1]
+        # "no Qt", "never Qt", "without Qt": a library named only to be refused.
+        uses = re.sub(r"\b(no|never|not|without)\s+(" + "|".join(LIBRARIES) + r")\b", "", uses)
         allowed_folders = {u.strip("/") for u in re.findall(r"`([a-z_/]+/)`", uses)}
         allowed_libs = {lib for lib in LIBRARIES if re.search(r"\b" + lib + r"\b", uses)}
+        everything = re.search(r"\beverything\b", uses) is not None
         for folder in folders:
-            rules[folder] = (allowed_folders | {folder}, allowed_libs)
-    return rules
+            rules[folder] = (allowed_folders | {folder}, allowed_libs, everything)
+    for folder, (allowed_folders, allowed_libs, everything) in rules.items():
+        if everything:
+            rules[folder] = (set(rules), set(LIBRARIES), False)
+        else:
+            rules[folder] = (allowed_folders, allowed_libs, False)
+    return {folder: rule[:2] for folder, rule in rules.items()}
 
 
 def folder_of(path, folders):
@@ -69,7 +91,7 @@ def check(root):
             rel = os.path.relpath(path, src)
             owner = folder_of(os.path.dirname(rel), folders)
             if owner is None:
-                if name.endswith((".h", ".cpp", ".txt")):
+                if name.endswith((".h", ".cpp", ".txt", ".in")):
                     breaches.append(f"src/{rel}: in no folder the architecture names")
                 continue
             allowed_folders, allowed_libs = rules[owner]
@@ -89,7 +111,10 @@ def check_includes(path, rel, owner, folders, allowed_folders, allowed_libs):
             continue
         quoted, target = m.group(1) == '"', m.group(2)
         where = f"src/{rel}:{number}: {owner}/ includes {target}"
-        if quoted:
+        if quoted and target.startswith(GENERATED):
+            continue
+        # <picture/picture.h> names a folder as much as "picture/picture.h" does.
+        if quoted or folder_of(os.path.dirname(target), folders) is not None:
             used = folder_of(os.path.dirname(target), folders)
             if used is None:
                 if "/" in target:
@@ -110,19 +135,23 @@ def check_includes(path, rel, owner, folders, allowed_folders, allowed_libs):
 def check_links(path, rel, folders, allowed_folders, allowed_libs):
     breaches = []
     text = open(path, encoding="utf-8").read()
-    for call in re.findall(r"target_link_libraries\s*\(([^)]*)\)", text):
-        words = call.split()
-        for word in words[1:]:
-            owner = None
-            if word.startswith("Qt6::") or word.startswith("Qt::"):
-                if "Qt" not in allowed_libs:
-                    breaches.append(f"src/{rel}: links {word}, but may not use Qt")
-            elif word.startswith("icogen_"):
-                owner = word[len("icogen_"):].replace("_", "/")
-                if owner not in folders:
-                    continue  # a target of another kind (the test support library)
-                if owner not in allowed_folders:
-                    breaches.append(f"src/{rel}: links {word}, but may not use {owner}/")
+    for call in re.finditer(r"target_link_libraries\s*\(([^)]*)\)", text):
+        for word in re.finditer(r"\S+", call.group(1)):
+            used = word.group(0)
+            if word.start() == 0:
+                continue  # the target being linked
+            number = text.count("\n", 0, call.start(1) + word.start()) + 1
+            where = f"src/{rel}:{number}: links {used}, but may not use"
+            lib = next((lib for lib, pattern in LINKED.items() if pattern.match(used)), None)
+            if lib is not None:
+                if lib not in allowed_libs:
+                    breaches.append(f"{where} {lib}")
+            elif used.startswith("icogen_"):
+                # Other icogen_ targets (the generated version header, the test support
+                # library) are no folder's.
+                folder = used[len("icogen_"):].replace("_", "/")
+                if folder in folders and folder not in allowed_folders:
+                    breaches.append(f"{where} {folder}/")
     return breaches
 
 
