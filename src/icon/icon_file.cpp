@@ -130,8 +130,8 @@ void patchWorkIcon(ByteBuffer& workIcon, int size, int x, int y, bool transparen
     if (workIcon.size() != expected || x < 1 || x > w || y < 1 || y > w) return;
 
     // The pixel's colour bytes; rows are stored bottom-up, so top-down row y is row W - y.
-    const std::size_t p = 62 + static_cast<std::size_t>(w - y) * 3 * w +
-                          static_cast<std::size_t>(x - 1) * 3;
+    const std::size_t p =
+        62 + static_cast<std::size_t>(w - y) * 3 * w + static_cast<std::size_t>(x - 1) * 3;
     if (!transparent) {
         workIcon[p] = static_cast<std::uint8_t>(blueOf(color));
         workIcon[p + 1] = static_cast<std::uint8_t>(greenOf(color));
@@ -146,7 +146,8 @@ void patchWorkIcon(ByteBuffer& workIcon, int size, int x, int y, bool transparen
                                     : 3134 + static_cast<std::size_t>(32 - y) * 4;
     const int rowBytes = size == 1 ? 2 : 4;
     std::uint32_t row = 0;
-    for (int i = 0; i < rowBytes; ++i) row |= static_cast<std::uint32_t>(workIcon[m + i]) << (8 * i);
+    for (int i = 0; i < rowBytes; ++i)
+        row |= static_cast<std::uint32_t>(workIcon[m + i]) << (8 * i);
     row |= std::uint32_t{1} << maskRowBit(x);
     for (int i = 0; i < rowBytes; ++i) workIcon[m + i] = static_cast<std::uint8_t>(row >> (8 * i));
 }

@@ -23,9 +23,15 @@ constexpr Color rgb(int r, int g, int b) {
     return static_cast<Color>(r & 0xFF) | static_cast<Color>(g & 0xFF) << 8 |
            static_cast<Color>(b & 0xFF) << 16;
 }
-constexpr int redOf(Color c) { return static_cast<int>(c & 0xFF); }
-constexpr int greenOf(Color c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int blueOf(Color c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int redOf(Color c) {
+    return static_cast<int>(c & 0xFF);
+}
+constexpr int greenOf(Color c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int blueOf(Color c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 // Background of both windows and nearly every control, and the colour of their texts.
 inline constexpr Color themeBackColor = 0x00FF8800;  // RGB(0, 136, 255)
@@ -53,12 +59,12 @@ inline constexpr std::array<std::uint8_t, 3> transparentFill{0, 0, 0};
 
 // Where one image of one template lies. Offsets are absolute within the file.
 struct ImageLayout {
-    int width;               // 16 or 32; the image is square
-    std::size_t entry;       // its ICONDIRENTRY
-    std::size_t block;       // its image block (BITMAPINFOHEADER first)
-    std::size_t blockSize;   // 872 or 3,240
-    std::size_t xorBitmap;   // 3 bytes a pixel, rows bottom-up
-    std::size_t andMask;     // 4 bytes a row, rows bottom-up
+    int width;              // 16 or 32; the image is square
+    std::size_t entry;      // its ICONDIRENTRY
+    std::size_t block;      // its image block (BITMAPINFOHEADER first)
+    std::size_t blockSize;  // 872 or 3,240
+    std::size_t xorBitmap;  // 3 bytes a pixel, rows bottom-up
+    std::size_t andMask;    // 4 bytes a row, rows bottom-up
 };
 
 inline constexpr ImageLayout layout16{16, 6, 22, 872, 62, 830};
