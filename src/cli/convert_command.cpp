@@ -13,10 +13,7 @@
 
 #include "convert/file_read.h"
 #include "desktop/desktop.h"
-
-#ifndef ICOGEN_VERSION
-#define ICOGEN_VERSION "1.1.0.0"
-#endif
+#include "icogen/version.h"
 
 namespace icogen::cli {
 namespace {
