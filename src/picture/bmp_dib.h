@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -34,14 +33,9 @@ struct DibHeader {
     std::uint64_t masksEnd = 0;
 };
 
-struct DibHeaderResult {
-    std::optional<DibHeader> header;
-    Failure failure = Failure::Corrupt;
-};
-
 // Reads the info header at the start of `dib`. Sizes are checked for sign and zero but not
 // against the limits (icons halve the height first).
-DibHeaderResult readDibHeader(std::span<const std::uint8_t> dib);
+Result<DibHeader> readDibHeader(std::span<const std::uint8_t> dib);
 
 // Bytes a palette entry takes.
 inline std::uint64_t dibPaletteEntrySize(const DibHeader& h) {

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "picture/byte_reader.h"
+
 namespace icogen::picture::detail {
 
 class GifLzwReader {
@@ -21,8 +23,7 @@ class GifLzwReader {
   private:
     int nextCode();  // -1 at the end of the data
 
-    std::span<const std::uint8_t> data_;
-    std::size_t pos_ = 0;
+    ByteReader in_;
     std::size_t blockLeft_ = 0;
     bool dataEnded_ = false;
     std::uint32_t bitBuffer_ = 0;

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -35,11 +34,6 @@ struct DcFrame {
     DcColour colour = DcColour::YCbCr;
 };
 
-struct DcOutcome {
-    std::optional<Failure> failure;
-    bool nothingArrived = false;  // the data ran out before the first row of blocks was read
-};
-
 // Whether the frame is one this decoder reads (sampling ratios, component count).
 bool dcDecodable(const DcFrame& frame);
 
@@ -51,8 +45,9 @@ struct DcRowSink {
     std::function<void(std::uint32_t y)> rowDone;
 };
 
-// `file` is the whole JPEG file; `maxScans` bounds the number of scans read.
-DcOutcome decodeProgressiveDc(std::span<const std::uint8_t> file, const DcFrame& frame,
-                              int maxScans, const DcRowSink& sink);
+// `file` is the whole JPEG file; `maxScans` bounds the number of scans read. Corrupt also when
+// the data runs out before the first whole row of blocks of a DC scan.
+Check decodeProgressiveDc(std::span<const std::uint8_t> file, const DcFrame& frame, int maxScans,
+                          const DcRowSink& sink);
 
 }  // namespace icogen::picture::detail
