@@ -1,5 +1,12 @@
 // A device-independent bitmap: the info header, palette and pixel rows shared by BMP files and
 // the bitmap images inside ICO and CUR files.
+//
+// Hand-written because the one library on Debian that reads these, gdk-pixbuf (its BMP and ICO
+// loaders), builds every picture at full size, where these rows stream into the reducer (a BMP
+// may declare 65535 x 65535 pixels), and reads no ICO image stored as PNG (see ico_cur.cpp).
+// Every BMP and every bitmap ICO or CUR image goes through it, for instance
+// tests/data/corpus/pillow/bmp/g/pal8rle.bmp (RLE with deltas), .../q/rgba32.bmp (V5 alpha),
+// .../g/pal8os2.bmp (OS/2 header) and pillow/deerstalker.cur.
 #pragma once
 
 #include <array>

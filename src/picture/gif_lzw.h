@@ -1,6 +1,9 @@
 // GIF's LZW image data for a minimum code size of 9 to 11, which giflib refuses (it takes 2 to
 // 8) while browsers show such files. Codes below the clear code are colour indices; those above
-// 255 point past any colour table.
+// 255 point past any colour table. Everything else about a GIF is giflib's (gif.cpp).
+//
+// A file that needs it: tests/data/corpus/pillow/issue_2811.gif (code size 11), which giflib's
+// DGifSlurp refuses with "Failed to read from given file".
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,13 @@
 // ICO and CUR files: a directory of images, each a bitmap with an AND mask or a PNG file. The
 // image a user would want is shown: the largest, then the deepest.
+//
+// Hand-written because gdk-pixbuf, the one library on Debian with an ICO loader, refuses icons
+// whose images are stored as PNG ("Compressed icons are not supported": every modern icon, for
+// instance tests/data/corpus/mozilla-ico/png/2png.ico and
+// image-rs/images/ico/images/png-32bpp-alpha.ico), and neither lists the images nor decodes one
+// chosen image, which --list, --extract and the per-size sources need (icon_directory.h). PNG
+// images go to libpng (png.cpp), bitmaps to bmp_dib.cpp.
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "picture/bmp_dib.h"

@@ -1,5 +1,9 @@
 // PCX files: a 128-byte header, run-length encoded scan lines and, for 256 colours, a palette
 // at the end of the file. Read are 8-bit pictures with one plane and 1-bit black-and-white ones.
+//
+// Hand-written because no image library the decoder links reads PCX (gdk-pixbuf has no PCX
+// loader; ImageMagick would be a whole toolkit for one small format). Files that need it:
+// tests/data/corpus/image-extras/pcx/256-palette.pcx, pillow/pil184.pcx, pillow/odd_stride.pcx.
 #include <algorithm>
 #include <vector>
 

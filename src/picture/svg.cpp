@@ -1,6 +1,8 @@
 // SVG through librsvg and cairo. Telling SVG from other text needs only the start of the file:
 // the first element (after a byte order mark, an XML declaration, processing instructions,
-// comments and a doctype) must be an svg element.
+// comments and a doctype) must be an svg element. That sniffing is hand-written because it
+// must answer from the first bytes alone, for every file handed to decodePicture, before any
+// parser runs; librsvg would parse the whole document to say no.
 #include "picture/svg.h"
 
 #include <cairo.h>
