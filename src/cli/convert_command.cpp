@@ -184,7 +184,7 @@ bool convertOne(const std::string& pictureArg, const QString& target, bool targe
     try {
         picture::DecodeResult decoded;
         {
-            const convert::ReadResult read = convert::readFile(picturePath);
+            const convert::ReadResult read = convert::readFile(pictureArg);
             if (!read.ok() || read.data().empty()) {
                 report.fail(pictureArg, readReason(read.status));
                 return false;
@@ -203,7 +203,7 @@ bool convertOne(const std::string& pictureArg, const QString& target, bool targe
         report.fail(pictureArg, "picture too large for the memory available");
         return false;
     }
-    if (const auto status = convert::writeFileAtomically(target, icon);
+    if (const auto status = convert::writeFileAtomically(toLocal(target), icon);
         status != convert::WriteStatus::Ok) {
         report.fail(pictureArg, "cannot write " + toLocal(target) + ": " + writeReason(status));
         return false;
