@@ -2,17 +2,14 @@
 
 #include <sys/stat.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QString>
+#include <filesystem>
 #include <map>
 #include <new>
 #include <ostream>
 #include <stdexcept>
 
 #include "convert/file_read.h"
-#include "desktop/desktop.h"
+#include "convert/file_write.h"
 
 #ifndef ICOGEN_VERSION
 #define ICOGEN_VERSION "1.1.0.0"
@@ -30,30 +27,54 @@ std::optional<convert::IconSizes> parseSizes(const std::string& text) {
     return std::nullopt;
 }
 
-QString fromLocal(const std::string& text) {
-    return QFile::decodeName(QByteArray::fromStdString(text));
-}
+namespace fs = std::filesystem;
 
-std::string toLocal(const QString& text) {
-    return QFile::encodeName(text).toStdString();
-}
+// Paths are kept as the user gave them, in the local encoding, and only taken apart at '/'.
 
 // "photos/cat.jpg" -> "cat.ico"; "cat" -> "cat.ico"; ".hidden" -> ".hidden.ico".
-QString iconName(const QString& picturePath) {
-    QString name = picturePath.mid(picturePath.lastIndexOf(u'/') + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot > 0) name.truncate(dot);
-    return name + QStringLiteral(".ico");
+std::string iconName(const std::string& picturePath) {
+    const std::size_t slash = picturePath.rfind('/');
+    std::string name = slash == std::string::npos ? picturePath : picturePath.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name + ".ico";
 }
 
 // The icon beside the picture: the picture's path with its extension replaced by .ico.
-QString besidePicture(const QString& picturePath) {
-    const qsizetype slash = picturePath.lastIndexOf(u'/');
-    return picturePath.left(slash + 1) + iconName(picturePath);
+std::string besidePicture(const std::string& picturePath) {
+    const std::size_t slash = picturePath.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : picturePath.substr(0, slash + 1);
+    return folder + iconName(picturePath);
 }
 
-QString inFolder(const QString& folder, const QString& name) {
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+std::string inFolder(const std::string& folder, const std::string& name) {
+    return folder.ends_with('/') ? folder + name : folder + '/' + name;
+}
+
+// What is at a path, a link followed; none when nothing (or a link leading nowhere) is there.
+std::optional<struct stat> statOf(const std::string& path) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return info;
+}
+
+bool isFolder(const std::string& path) {
+    const auto info = statOf(path);
+    return info && S_ISDIR(info->st_mode);
+}
+
+// Anything at all at the path, a link leading nowhere included.
+bool anythingAt(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::lstat(path.c_str(), &info) == 0;
+}
+
+// The same file for the same absolute name, whichever way it was written.
+std::string absoluteKey(const std::string& path) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(fs::path(path), error);
+    return error ? path : absolute.lexically_normal().string();
 }
 
 std::string failureReason(picture::Failure failure, std::span<const std::uint8_t> bytes) {
@@ -133,50 +154,48 @@ class Reporter {
 
 // Converts one picture into `target`; false (with the reason reported) when it was not done.
 // `targetNamed`: the user named the target file itself with -o.
-bool convertOne(const std::string& pictureArg, const QString& target, bool targetNamed,
-                const Options& options, std::map<QString, std::string>& made, Reporter& report) {
-    const QString picturePath = fromLocal(pictureArg);
-    const QFileInfo pictureInfo(picturePath);
-    if (!pictureInfo.exists()) {
+bool convertOne(const std::string& pictureArg, const std::string& target, bool targetNamed,
+                const Options& options, std::map<std::string, std::string>& made,
+                Reporter& report) {
+    const auto pictureInfo = statOf(pictureArg);
+    if (!pictureInfo) {
         report.fail(pictureArg, "no such file");
         return false;
     }
-    if (pictureInfo.isDir()) {
+    if (S_ISDIR(pictureInfo->st_mode)) {
         report.fail(pictureArg, "is a folder, not a picture");
         return false;
     }
-    if (!pictureInfo.isFile()) {
+    if (!S_ISREG(pictureInfo->st_mode)) {
         report.fail(pictureArg, "not a regular file");
         return false;
     }
 
-    const QFileInfo targetInfo(target);
-    const QString key = QDir::cleanPath(targetInfo.absoluteFilePath());
+    const std::string key = absoluteKey(target);
     if (const auto earlier = made.find(key); earlier != made.end()) {
-        report.fail(pictureArg, "its icon " + toLocal(target) +
-                                    " would replace the one just made from " + earlier->second);
+        report.fail(pictureArg, "its icon " + target + " would replace the one just made from " +
+                                    earlier->second);
         return false;
     }
-    if (targetInfo.isDir()) {
-        report.fail(pictureArg, toLocal(target) + " is a folder");
+    if (isFolder(target)) {
+        report.fail(pictureArg, target + " is a folder");
         return false;
     }
-    const std::string targetLocal = toLocal(target);
     // The picture would be lost: only a file named with -o, together with --force, may be
     // converted over itself.
-    if (sameFile(pictureArg, targetLocal) && !(targetNamed && options.force)) {
-        report.fail(pictureArg, "its icon " + targetLocal +
+    if (sameFile(pictureArg, target) && !(targetNamed && options.force)) {
+        report.fail(pictureArg, "its icon " + target +
                                     " is the picture itself; not written over it (-o with "
                                     "--force does that)");
         return false;
     }
     // Renaming over a protected file would take its protection away; --force does not either.
-    if (convert::isWriteProtected(targetLocal.c_str())) {
-        report.fail(pictureArg, targetLocal + " is read-only; not replaced");
+    if (convert::isWriteProtected(target.c_str())) {
+        report.fail(pictureArg, target + " is read-only; not replaced");
         return false;
     }
-    if (!options.force && (targetInfo.exists() || targetInfo.isSymLink())) {
-        report.fail(pictureArg, toLocal(target) + " already exists (--force replaces it)");
+    if (!options.force && anythingAt(target)) {
+        report.fail(pictureArg, target + " already exists (--force replaces it)");
         return false;
     }
 
@@ -203,9 +222,9 @@ bool convertOne(const std::string& pictureArg, const QString& target, bool targe
         report.fail(pictureArg, "picture too large for the memory available");
         return false;
     }
-    if (const auto status = convert::writeFileAtomically(toLocal(target), icon);
+    if (const auto status = convert::writeFileAtomically(target, icon);
         status != convert::WriteStatus::Ok) {
-        report.fail(pictureArg, "cannot write " + toLocal(target) + ": " + writeReason(status));
+        report.fail(pictureArg, "cannot write " + target + ": " + writeReason(status));
         return false;
     }
     made.emplace(key, pictureArg);
@@ -307,21 +326,22 @@ int runConvert(std::span<const std::string> args, std::ostream& out, std::ostrea
     }
 
     // Where each icon goes.
-    std::optional<QString> folder;
-    std::optional<QString> singleTarget;
+    std::optional<std::string> folder;
+    std::optional<std::string> singleTarget;
     if (options.output) {
-        const QString output = fromLocal(*options.output);
-        const QFileInfo outputInfo(output);
-        if (options.pictures.size() == 1 && !outputInfo.isDir()) {
+        const std::string& output = *options.output;
+        const bool outputIsFolder = isFolder(output);
+        if (options.pictures.size() == 1 && !outputIsFolder) {
             singleTarget = output;
-        } else if (outputInfo.exists() && !outputInfo.isDir()) {
-            err << programName << ": " << *options.output
+        } else if (statOf(output) && !outputIsFolder) {
+            err << programName << ": " << output
                 << ": with several pictures the output must be a folder\n\n"
                 << usageText();
             return exitUsage;
         } else {
-            if (!outputInfo.exists() && !QDir().mkpath(output)) {
-                err << programName << ": " << *options.output << ": cannot create the folder\n";
+            std::error_code error;
+            if (!outputIsFolder && (fs::create_directories(fs::path(output), error), error)) {
+                err << programName << ": " << output << ": cannot create the folder\n";
                 return exitFailed;
             }
             folder = output;
@@ -329,12 +349,11 @@ int runConvert(std::span<const std::string> args, std::ostream& out, std::ostrea
     }
 
     Reporter report(err);
-    std::map<QString, std::string> made;
+    std::map<std::string, std::string> made;
     for (const std::string& pictureArg : options.pictures) {
-        const QString picturePath = fromLocal(pictureArg);
-        const QString target = singleTarget ? *singleTarget
-                               : folder     ? inFolder(*folder, iconName(picturePath))
-                                            : besidePicture(picturePath);
+        const std::string target = singleTarget ? *singleTarget
+                                   : folder     ? inFolder(*folder, iconName(pictureArg))
+                                                : besidePicture(pictureArg);
         convertOne(pictureArg, target, singleTarget.has_value(), options, made, report);
     }
     return report.failed() ? exitFailed : exitOk;
