@@ -4,6 +4,7 @@
 #include "picture/svg.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 #include <zlib.h>
 
@@ -27,6 +28,45 @@ using detail::fail;
 constexpr std::size_t kSniffWindow = 256 * 1024;
 // cairo's image surfaces hold at most this many pixels a side.
 constexpr std::uint32_t kCairoMaxSide = 32767;
+
+// librsvg (with cairo and GLib beneath it) is loaded the first time an SVG is opened, not when
+// the program starts: it brings some forty libraries, which would otherwise cost every run of
+// icogen-convert, SVG or not, about 20 ms before main. Only these functions are used.
+#define ICOGEN_SVG_FUNCTIONS(X)                                                                   \
+    X(cairo_create)                                                                               \
+    X(cairo_destroy) X(cairo_image_surface_create) X(cairo_image_surface_get_data)                \
+        X(cairo_image_surface_get_stride) X(cairo_scale) X(cairo_status) X(cairo_surface_destroy) \
+            X(cairo_surface_flush) X(cairo_surface_status) X(cairo_translate) X(g_clear_error)    \
+                X(g_memory_input_stream_new_from_data) X(g_object_unref)                          \
+                    X(rsvg_handle_get_intrinsic_dimensions)                                       \
+                        X(rsvg_handle_get_intrinsic_size_in_pixels)                               \
+                            X(rsvg_handle_new_from_stream_sync) X(rsvg_handle_render_document)    \
+                                X(rsvg_handle_set_dpi)
+
+struct SvgLibrary {
+#define ICOGEN_SVG_POINTER(name) decltype(&::name) name = nullptr;
+    ICOGEN_SVG_FUNCTIONS(ICOGEN_SVG_POINTER)
+#undef ICOGEN_SVG_POINTER
+    bool loaded = false;
+};
+
+// The library's functions; `loaded` is false when it (or one of them) is not there.
+const SvgLibrary& svgLib() {
+    static const SvgLibrary library = [] {
+        SvgLibrary lib;
+        // Never unloaded: GLib's types stay registered for the life of the process.
+        void* handle = ::dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) return lib;
+#define ICOGEN_SVG_LOAD(name)                                                \
+    lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(handle, #name)); \
+    if (lib.name == nullptr) return lib;
+        ICOGEN_SVG_FUNCTIONS(ICOGEN_SVG_LOAD)
+#undef ICOGEN_SVG_LOAD
+        lib.loaded = true;
+        return lib;
+    }();
+    return library;
+}
 
 bool isGzip(Bytes b) {
     return b.size() >= 3 && b[0] == 0x1F && b[1] == 0x8B && b[2] == 0x08;
@@ -151,7 +191,7 @@ Inflated inflateGzip(Bytes in, std::uint64_t limit, bool partial) {
 }
 
 struct SurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+    void operator()(cairo_surface_t* s) const { svgLib().cairo_surface_destroy(s); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
@@ -161,7 +201,7 @@ struct SvgDocument::Impl {
     RsvgHandle* handle = nullptr;
     std::uint32_t width = 0, height = 0;
     ~Impl() {
-        if (handle) g_object_unref(handle);
+        if (handle) svgLib().g_object_unref(handle);
     }
 };
 
@@ -191,6 +231,11 @@ SvgOpenResult SvgDocument::open(std::span<const std::uint8_t> bytes) {
             text = inflated.bytes;
         }
         if (!startsWithSvgElement(asText(text))) return result;
+        // An SVG, but nothing to draw it with.
+        if (!svgLib().loaded) {
+            result.failure = Failure::Unsupported;
+            return result;
+        }
         if (text.size() > static_cast<std::uint64_t>(G_MAXSSIZE)) {
             result.failure = Failure::TooLarge;
             return result;
@@ -198,26 +243,26 @@ SvgOpenResult SvgDocument::open(std::span<const std::uint8_t> bytes) {
 
         auto impl = std::make_unique<Impl>();
         // No base file: librsvg then refuses every reference to another file.
-        GInputStream* stream = g_memory_input_stream_new_from_data(
+        GInputStream* stream = svgLib().g_memory_input_stream_new_from_data(
             text.data(), static_cast<gssize>(text.size()), nullptr);
         GError* error = nullptr;
-        impl->handle = rsvg_handle_new_from_stream_sync(stream, /*base_file=*/nullptr,
-                                                        RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
-        g_object_unref(stream);
-        g_clear_error(&error);
+        impl->handle = svgLib().rsvg_handle_new_from_stream_sync(
+            stream, /*base_file=*/nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
+        svgLib().g_object_unref(stream);
+        svgLib().g_clear_error(&error);
         if (!impl->handle) {
             result.failure = Failure::Corrupt;
             return result;
         }
-        rsvg_handle_set_dpi(impl->handle, 96.0);
+        svgLib().rsvg_handle_set_dpi(impl->handle, 96.0);
 
         double w = 0, h = 0;
-        if (!rsvg_handle_get_intrinsic_size_in_pixels(impl->handle, &w, &h)) {
+        if (!svgLib().rsvg_handle_get_intrinsic_size_in_pixels(impl->handle, &w, &h)) {
             // Percentages or no width and height: the viewBox gives the size, else the default.
             gboolean hasViewBox = FALSE;
             RsvgRectangle viewBox{};
-            rsvg_handle_get_intrinsic_dimensions(impl->handle, nullptr, nullptr, nullptr, nullptr,
-                                                 &hasViewBox, &viewBox);
+            svgLib().rsvg_handle_get_intrinsic_dimensions(impl->handle, nullptr, nullptr, nullptr,
+                                                          nullptr, &hasViewBox, &viewBox);
             if (hasViewBox) {
                 w = viewBox.width;
                 h = viewBox.height;
@@ -254,28 +299,30 @@ DecodeResult SvgDocument::render(std::uint32_t w, std::uint32_t h, const Limits&
     if (!(part.width > 0 && part.height > 0)) return fail(Failure::Corrupt);
 
     try {
-        Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w),
-                                                   static_cast<int>(h)));
-        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        Surface surface(svgLib().cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)));
+        if (svgLib().cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
             return fail(Failure::TooLarge);
-        cairo_t* cr = cairo_create(surface.get());
-        cairo_scale(cr, w / part.width, h / part.height);
-        cairo_translate(cr, -part.x, -part.y);
+        cairo_t* cr = svgLib().cairo_create(surface.get());
+        svgLib().cairo_scale(cr, w / part.width, h / part.height);
+        svgLib().cairo_translate(cr, -part.x, -part.y);
         // The viewport is the own size: the document lays itself out there as it would at its
         // own size, and the transform above carries that onto the pixels.
         const RsvgRectangle viewport{0, 0, static_cast<double>(impl_->width),
                                      static_cast<double>(impl_->height)};
         GError* error = nullptr;
-        const gboolean drawn = rsvg_handle_render_document(impl_->handle, cr, &viewport, &error);
-        g_clear_error(&error);
-        const cairo_status_t status = cairo_status(cr);
-        cairo_destroy(cr);
+        const gboolean drawn =
+            svgLib().rsvg_handle_render_document(impl_->handle, cr, &viewport, &error);
+        svgLib().g_clear_error(&error);
+        const cairo_status_t status = svgLib().cairo_status(cr);
+        svgLib().cairo_destroy(cr);
         if (!drawn || status != CAIRO_STATUS_SUCCESS) return fail(Failure::Corrupt);
-        cairo_surface_flush(surface.get());
+        svgLib().cairo_surface_flush(surface.get());
 
         // cairo keeps premultiplied 0xAARRGGBB words, rows `stride` bytes apart.
-        const unsigned char* data = cairo_image_surface_get_data(surface.get());
-        const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));
+        const unsigned char* data = svgLib().cairo_image_surface_get_data(surface.get());
+        const auto stride =
+            static_cast<std::size_t>(svgLib().cairo_image_surface_get_stride(surface.get()));
         std::vector<std::uint32_t> pixels(std::size_t{w} * h);
         for (std::uint32_t y = 0; y < h; ++y) {
             const unsigned char* row = data + y * stride;
