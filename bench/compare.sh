@@ -104,12 +104,14 @@ status=0
 # Wall and CPU time of each run come from the Python harness (wait4), finer than /usr/bin/time.
 if part startup; then
     echo "timing start-up and the JPEG against djpeg, taking turns" >&2
-    "$python" - "$report" "$icogen" "$jpeg" "$out" "$(( runs * 3 ))" <<'PY' || status=1
+    c++ -O2 -o "$dir/spawn_time" bench/spawn_time.cpp
+    version_ms=$("$dir/spawn_time" 200 "$icogen" --version)
+    true_ms=$("$dir/spawn_time" 200 /bin/true)
+    "$python" - "$report" "$icogen" "$jpeg" "$out" "$(( runs * 3 ))" "$version_ms" "$true_ms" <<'PY' || status=1
 import os, statistics, subprocess, sys, time
-report, icogen, jpeg, out, runs = sys.argv[1:]
-runs = int(runs)
+report, icogen, jpeg, out, runs, version_ms, true_ms = sys.argv[1:]
+runs, version_ms, true_ms = int(runs), float(version_ms), float(true_ms)
 commands = {
-    "icogen-convert --version": [icogen, "--version"],
     "djpeg -scale 1/8": ["/usr/bin/djpeg", "-scale", "1/8", "-outfile", f"{out}/djpeg.ppm", jpeg],
     "icogen-convert --size 32": [icogen, "--size", "32", "--force", "-o", f"{out}/startup.ico", jpeg],
 }
@@ -125,7 +127,6 @@ for _ in range(runs):
         times[name][0].append(wall * 1000)
         times[name][1].append((usage.ru_utime + usage.ru_stime) * 1000)
 med = {name: (statistics.median(w), statistics.median(c)) for name, (w, c) in times.items()}
-version = med["icogen-convert --version"]
 djpeg, ours = med["djpeg -scale 1/8"], med["icogen-convert --size 32"]
 wall_ratio, cpu_ratio = ours[0] / djpeg[0], ours[1] / djpeg[1]
 with open(report, "a") as f:
@@ -133,9 +134,11 @@ with open(report, "a") as f:
     for name, (w, c) in med.items():
         f.write(f"| `{name}` | {w:.1f} | {c:.1f} |\n")
     f.write(f"\nicogen-convert --size 32 / djpeg -scale 1/8: wall {wall_ratio:.2f}, "
-            f"CPU {cpu_ratio:.2f} (target <= 1.2); --version {version[0]:.1f} ms (target <= 5)\n\n")
-ok = wall_ratio <= 1.2 and version[0] <= 5
-print(f"start-up {version[0]:.1f} ms, JPEG wall ratio {wall_ratio:.2f}, CPU ratio {cpu_ratio:.2f}: "
+            f"CPU {cpu_ratio:.2f} (target <= 1.2)\n\n`icogen-convert --version`: {version_ms:.2f} ms "
+            f"(target <= 5; /bin/true: {true_ms:.2f} ms), median of 200 runs started with "
+            f"posix_spawn\n\n")
+ok = wall_ratio <= 1.2 and version_ms <= 5
+print(f"start-up {version_ms:.2f} ms, JPEG wall ratio {wall_ratio:.2f}, CPU ratio {cpu_ratio:.2f}: "
       f"{'met' if ok else 'MISSED'}", file=sys.stderr)
 sys.exit(0 if ok else 1)
 PY
