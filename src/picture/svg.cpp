@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "picture/decoders.h"
@@ -32,21 +33,28 @@ constexpr std::uint32_t kCairoMaxSide = 32767;
 // librsvg (with cairo and GLib beneath it) is loaded the first time an SVG is opened, not when
 // the program starts: it brings some forty libraries, which would otherwise cost every run of
 // icogen-convert, SVG or not, about 20 ms before main. Only these functions are used.
-#define ICOGEN_SVG_FUNCTIONS(X)                                                                   \
-    X(cairo_create)                                                                               \
-    X(cairo_destroy) X(cairo_image_surface_create) X(cairo_image_surface_get_data)                \
-        X(cairo_image_surface_get_stride) X(cairo_scale) X(cairo_status) X(cairo_surface_destroy) \
-            X(cairo_surface_flush) X(cairo_surface_status) X(cairo_translate) X(g_clear_error)    \
-                X(g_memory_input_stream_new_from_data) X(g_object_unref)                          \
-                    X(rsvg_handle_get_intrinsic_dimensions)                                       \
-                        X(rsvg_handle_get_intrinsic_size_in_pixels)                               \
-                            X(rsvg_handle_new_from_stream_sync) X(rsvg_handle_render_document)    \
-                                X(rsvg_handle_set_dpi)
-
 struct SvgLibrary {
-#define ICOGEN_SVG_POINTER(name) decltype(&::name) name = nullptr;
-    ICOGEN_SVG_FUNCTIONS(ICOGEN_SVG_POINTER)
-#undef ICOGEN_SVG_POINTER
+#define ICOGEN_SVG_FUNCTION(name) decltype(&::name) name = nullptr
+    ICOGEN_SVG_FUNCTION(cairo_create);
+    ICOGEN_SVG_FUNCTION(cairo_destroy);
+    ICOGEN_SVG_FUNCTION(cairo_image_surface_create);
+    ICOGEN_SVG_FUNCTION(cairo_image_surface_get_data);
+    ICOGEN_SVG_FUNCTION(cairo_image_surface_get_stride);
+    ICOGEN_SVG_FUNCTION(cairo_scale);
+    ICOGEN_SVG_FUNCTION(cairo_status);
+    ICOGEN_SVG_FUNCTION(cairo_surface_destroy);
+    ICOGEN_SVG_FUNCTION(cairo_surface_flush);
+    ICOGEN_SVG_FUNCTION(cairo_surface_status);
+    ICOGEN_SVG_FUNCTION(cairo_translate);
+    ICOGEN_SVG_FUNCTION(g_clear_error);
+    ICOGEN_SVG_FUNCTION(g_memory_input_stream_new_from_data);
+    ICOGEN_SVG_FUNCTION(g_object_unref);
+    ICOGEN_SVG_FUNCTION(rsvg_handle_get_intrinsic_dimensions);
+    ICOGEN_SVG_FUNCTION(rsvg_handle_get_intrinsic_size_in_pixels);
+    ICOGEN_SVG_FUNCTION(rsvg_handle_new_from_stream_sync);
+    ICOGEN_SVG_FUNCTION(rsvg_handle_render_document);
+    ICOGEN_SVG_FUNCTION(rsvg_handle_set_dpi);
+#undef ICOGEN_SVG_FUNCTION
     bool loaded = false;
 };
 
@@ -57,12 +65,34 @@ const SvgLibrary& svgLib() {
         // Never unloaded: GLib's types stay registered for the life of the process.
         void* handle = ::dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) return lib;
-#define ICOGEN_SVG_LOAD(name)                                                \
-    lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(handle, #name)); \
-    if (lib.name == nullptr) return lib;
-        ICOGEN_SVG_FUNCTIONS(ICOGEN_SVG_LOAD)
+        bool all = true;
+        const auto load = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                ::dlsym(handle, name));
+            all = all && function != nullptr;
+        };
+#define ICOGEN_SVG_LOAD(name) load(lib.name, #name)
+        ICOGEN_SVG_LOAD(cairo_create);
+        ICOGEN_SVG_LOAD(cairo_destroy);
+        ICOGEN_SVG_LOAD(cairo_image_surface_create);
+        ICOGEN_SVG_LOAD(cairo_image_surface_get_data);
+        ICOGEN_SVG_LOAD(cairo_image_surface_get_stride);
+        ICOGEN_SVG_LOAD(cairo_scale);
+        ICOGEN_SVG_LOAD(cairo_status);
+        ICOGEN_SVG_LOAD(cairo_surface_destroy);
+        ICOGEN_SVG_LOAD(cairo_surface_flush);
+        ICOGEN_SVG_LOAD(cairo_surface_status);
+        ICOGEN_SVG_LOAD(cairo_translate);
+        ICOGEN_SVG_LOAD(g_clear_error);
+        ICOGEN_SVG_LOAD(g_memory_input_stream_new_from_data);
+        ICOGEN_SVG_LOAD(g_object_unref);
+        ICOGEN_SVG_LOAD(rsvg_handle_get_intrinsic_dimensions);
+        ICOGEN_SVG_LOAD(rsvg_handle_get_intrinsic_size_in_pixels);
+        ICOGEN_SVG_LOAD(rsvg_handle_new_from_stream_sync);
+        ICOGEN_SVG_LOAD(rsvg_handle_render_document);
+        ICOGEN_SVG_LOAD(rsvg_handle_set_dpi);
 #undef ICOGEN_SVG_LOAD
-        lib.loaded = true;
+        lib.loaded = all;
         return lib;
     }();
     return library;
