@@ -6,6 +6,7 @@
 #include "picture/svg.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 #include <zlib.h>
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "picture/byte_reader.h"
@@ -30,6 +32,74 @@ using detail::Bytes;
 constexpr std::size_t kSniffWindow = 256 * 1024;
 // cairo's image surfaces hold at most this many pixels a side.
 constexpr std::uint32_t kCairoMaxSide = 32767;
+
+// librsvg (with cairo and GLib beneath it) is loaded the first time an SVG is opened, not when
+// the program starts: it brings some forty libraries, which would otherwise cost every run of
+// icogen-convert, SVG or not, about 20 ms before main. Only these functions are used.
+struct SvgLibrary {
+#define ICOGEN_SVG_FUNCTION(name) decltype(&::name) name = nullptr
+    ICOGEN_SVG_FUNCTION(cairo_create);
+    ICOGEN_SVG_FUNCTION(cairo_destroy);
+    ICOGEN_SVG_FUNCTION(cairo_image_surface_create);
+    ICOGEN_SVG_FUNCTION(cairo_image_surface_get_data);
+    ICOGEN_SVG_FUNCTION(cairo_image_surface_get_stride);
+    ICOGEN_SVG_FUNCTION(cairo_scale);
+    ICOGEN_SVG_FUNCTION(cairo_status);
+    ICOGEN_SVG_FUNCTION(cairo_surface_destroy);
+    ICOGEN_SVG_FUNCTION(cairo_surface_flush);
+    ICOGEN_SVG_FUNCTION(cairo_surface_status);
+    ICOGEN_SVG_FUNCTION(cairo_translate);
+    ICOGEN_SVG_FUNCTION(g_clear_error);
+    ICOGEN_SVG_FUNCTION(g_memory_input_stream_new_from_data);
+    ICOGEN_SVG_FUNCTION(g_object_unref);
+    ICOGEN_SVG_FUNCTION(rsvg_handle_get_intrinsic_dimensions);
+    ICOGEN_SVG_FUNCTION(rsvg_handle_get_intrinsic_size_in_pixels);
+    ICOGEN_SVG_FUNCTION(rsvg_handle_new_from_stream_sync);
+    ICOGEN_SVG_FUNCTION(rsvg_handle_render_document);
+    ICOGEN_SVG_FUNCTION(rsvg_handle_set_dpi);
+#undef ICOGEN_SVG_FUNCTION
+    bool loaded = false;
+};
+
+// The library's functions; `loaded` is false when it (or one of them) is not there.
+const SvgLibrary& svgLib() {
+    static const SvgLibrary library = [] {
+        SvgLibrary lib;
+        // Never unloaded: GLib's types stay registered for the life of the process.
+        void* handle = ::dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) return lib;
+        bool all = true;
+        const auto load = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                ::dlsym(handle, name));
+            all = all && function != nullptr;
+        };
+#define ICOGEN_SVG_LOAD(name) load(lib.name, #name)
+        ICOGEN_SVG_LOAD(cairo_create);
+        ICOGEN_SVG_LOAD(cairo_destroy);
+        ICOGEN_SVG_LOAD(cairo_image_surface_create);
+        ICOGEN_SVG_LOAD(cairo_image_surface_get_data);
+        ICOGEN_SVG_LOAD(cairo_image_surface_get_stride);
+        ICOGEN_SVG_LOAD(cairo_scale);
+        ICOGEN_SVG_LOAD(cairo_status);
+        ICOGEN_SVG_LOAD(cairo_surface_destroy);
+        ICOGEN_SVG_LOAD(cairo_surface_flush);
+        ICOGEN_SVG_LOAD(cairo_surface_status);
+        ICOGEN_SVG_LOAD(cairo_translate);
+        ICOGEN_SVG_LOAD(g_clear_error);
+        ICOGEN_SVG_LOAD(g_memory_input_stream_new_from_data);
+        ICOGEN_SVG_LOAD(g_object_unref);
+        ICOGEN_SVG_LOAD(rsvg_handle_get_intrinsic_dimensions);
+        ICOGEN_SVG_LOAD(rsvg_handle_get_intrinsic_size_in_pixels);
+        ICOGEN_SVG_LOAD(rsvg_handle_new_from_stream_sync);
+        ICOGEN_SVG_LOAD(rsvg_handle_render_document);
+        ICOGEN_SVG_LOAD(rsvg_handle_set_dpi);
+#undef ICOGEN_SVG_LOAD
+        lib.loaded = all;
+        return lib;
+    }();
+    return library;
+}
 
 // The gzip magic and its one compression method, deflate.
 bool isGzip(Bytes b) {
@@ -174,7 +244,7 @@ bool inflatesToSvg(Bytes in) {
 }
 
 struct SurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+    void operator()(cairo_surface_t* s) const { svgLib().cairo_surface_destroy(s); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
@@ -184,7 +254,7 @@ struct SvgDocument::Impl {
     RsvgHandle* handle = nullptr;
     std::uint32_t width = 0, height = 0;
     ~Impl() {
-        if (handle) g_object_unref(handle);
+        if (handle) svgLib().g_object_unref(handle);
     }
 };
 
@@ -210,27 +280,29 @@ SvgOpenResult SvgDocument::open(std::span<const std::uint8_t> bytes) {
             text = *inflated;
         }
         if (!startsWithSvgElement(asText(text))) return fail(Failure::NotAPicture);
+        // An SVG, but nothing to draw it with.
+        if (!svgLib().loaded) return fail(Failure::Unsupported);
         if (text.size() > static_cast<std::uint64_t>(G_MAXSSIZE)) return fail(Failure::TooLarge);
 
         auto impl = std::make_unique<Impl>();
         // No base file: librsvg then refuses every reference to another file.
-        GInputStream* stream = g_memory_input_stream_new_from_data(
+        GInputStream* stream = svgLib().g_memory_input_stream_new_from_data(
             text.data(), static_cast<gssize>(text.size()), nullptr);
         GError* error = nullptr;
-        impl->handle = rsvg_handle_new_from_stream_sync(stream, /*base_file=*/nullptr,
-                                                        RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
-        g_object_unref(stream);
-        g_clear_error(&error);
+        impl->handle = svgLib().rsvg_handle_new_from_stream_sync(
+            stream, /*base_file=*/nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
+        svgLib().g_object_unref(stream);
+        svgLib().g_clear_error(&error);
         if (!impl->handle) return fail(Failure::Corrupt);
-        rsvg_handle_set_dpi(impl->handle, 96.0);
+        svgLib().rsvg_handle_set_dpi(impl->handle, 96.0);
 
         double w = 0, h = 0;
-        if (!rsvg_handle_get_intrinsic_size_in_pixels(impl->handle, &w, &h)) {
+        if (!svgLib().rsvg_handle_get_intrinsic_size_in_pixels(impl->handle, &w, &h)) {
             // Percentages or no width and height: the viewBox gives the size, else the default.
             gboolean hasViewBox = FALSE;
             RsvgRectangle viewBox{};
-            rsvg_handle_get_intrinsic_dimensions(impl->handle, nullptr, nullptr, nullptr, nullptr,
-                                                 &hasViewBox, &viewBox);
+            svgLib().rsvg_handle_get_intrinsic_dimensions(impl->handle, nullptr, nullptr, nullptr,
+                                                          nullptr, &hasViewBox, &viewBox);
             if (hasViewBox) {
                 w = viewBox.width;
                 h = viewBox.height;
@@ -258,28 +330,30 @@ DecodeResult SvgDocument::render(std::uint32_t w, std::uint32_t h, const Limits&
             0, 0, static_cast<double>(impl_->width), static_cast<double>(impl_->height)});
         if (!(part.width > 0 && part.height > 0)) return fail(Failure::Corrupt);
 
-        Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w),
-                                                   static_cast<int>(h)));
-        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        Surface surface(svgLib().cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)));
+        if (svgLib().cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
             return fail(Failure::TooLarge);
-        cairo_t* cr = cairo_create(surface.get());
-        cairo_scale(cr, w / part.width, h / part.height);
-        cairo_translate(cr, -part.x, -part.y);
+        cairo_t* cr = svgLib().cairo_create(surface.get());
+        svgLib().cairo_scale(cr, w / part.width, h / part.height);
+        svgLib().cairo_translate(cr, -part.x, -part.y);
         // The viewport is the own size: the document lays itself out there as it would at its
         // own size, and the transform above carries that onto the pixels.
         const RsvgRectangle viewport{0, 0, static_cast<double>(impl_->width),
                                      static_cast<double>(impl_->height)};
         GError* error = nullptr;
-        const gboolean drawn = rsvg_handle_render_document(impl_->handle, cr, &viewport, &error);
-        g_clear_error(&error);
-        const cairo_status_t status = cairo_status(cr);
-        cairo_destroy(cr);
+        const gboolean drawn =
+            svgLib().rsvg_handle_render_document(impl_->handle, cr, &viewport, &error);
+        svgLib().g_clear_error(&error);
+        const cairo_status_t status = svgLib().cairo_status(cr);
+        svgLib().cairo_destroy(cr);
         if (!drawn || status != CAIRO_STATUS_SUCCESS) return fail(Failure::Corrupt);
-        cairo_surface_flush(surface.get());
+        svgLib().cairo_surface_flush(surface.get());
 
         // cairo keeps premultiplied 0xAARRGGBB words, rows `stride` bytes apart.
-        const unsigned char* data = cairo_image_surface_get_data(surface.get());
-        const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));
+        const unsigned char* data = svgLib().cairo_image_surface_get_data(surface.get());
+        const auto stride =
+            static_cast<std::size_t>(svgLib().cairo_image_surface_get_stride(surface.get()));
         std::vector<std::uint32_t> pixels(std::size_t{w} * h);
         for (std::uint32_t y = 0; y < h; ++y) {
             const unsigned char* row = data + y * stride;
