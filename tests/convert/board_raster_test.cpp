@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "convert/colors.h"
 #include "convert/picture_builders.h"
 
 namespace icogen::convert {
@@ -285,8 +287,17 @@ struct PlacementCase {
     std::string name;
     int bw, bh;
     std::uint32_t pw, ph;
-    QRect expected;
+    Rect expected;
 };
+
+}  // namespace
+
+// Failures show the rectangle, not its bytes.
+void PrintTo(const Rect& r, std::ostream* os) {
+    *os << "(" << r.x << ", " << r.y << ") " << r.width << "x" << r.height;
+}
+
+namespace {
 
 class ShrinkToFitTest : public ::testing::TestWithParam<PlacementCase> {};
 
@@ -297,14 +308,14 @@ TEST_P(ShrinkToFitTest, PlacesCentredNeverEnlarged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Placements, ShrinkToFitTest,
-    ::testing::Values(PlacementCase{"Wide200x100", 84, 84, 200, 100, QRect(0, 21, 84, 42)},
-                      PlacementCase{"Small40x30", 84, 84, 40, 30, QRect(22, 27, 40, 30)},
-                      PlacementCase{"Tall100x200", 84, 84, 100, 200, QRect(21, 0, 42, 84)},
-                      PlacementCase{"ExactFit", 84, 84, 84, 84, QRect(0, 0, 84, 84)},
-                      PlacementCase{"OddRemainder", 84, 84, 41, 31, QRect(21, 26, 41, 31)},
-                      PlacementCase{"TruncatedScale", 84, 84, 300, 97, QRect(0, 28, 84, 27)},
-                      PlacementCase{"NeverBelowOnePixel", 16, 16, 1000, 1, QRect(0, 7, 16, 1)},
-                      PlacementCase{"IconFillsItsBoard", 32, 32, 32, 32, QRect(0, 0, 32, 32)}),
+    ::testing::Values(PlacementCase{"Wide200x100", 84, 84, 200, 100, Rect{0, 21, 84, 42}},
+                      PlacementCase{"Small40x30", 84, 84, 40, 30, Rect{22, 27, 40, 30}},
+                      PlacementCase{"Tall100x200", 84, 84, 100, 200, Rect{21, 0, 42, 84}},
+                      PlacementCase{"ExactFit", 84, 84, 84, 84, Rect{0, 0, 84, 84}},
+                      PlacementCase{"OddRemainder", 84, 84, 41, 31, Rect{21, 26, 41, 31}},
+                      PlacementCase{"TruncatedScale", 84, 84, 300, 97, Rect{0, 28, 84, 27}},
+                      PlacementCase{"NeverBelowOnePixel", 16, 16, 1000, 1, Rect{0, 7, 16, 1}},
+                      PlacementCase{"IconFillsItsBoard", 32, 32, 32, 32, Rect{0, 0, 32, 32}}),
     [](const auto& info) { return info.param.name; });
 
 constexpr std::uint32_t kRed = 0xFFFF0000u;
