@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/colors.h"
@@ -530,6 +531,38 @@ TEST(Snapshot, RowsArePaddedToFourBytes) {
     EXPECT_EQ(bmp[54 + 13], 2);
     EXPECT_EQ(bmp[54 + 14], 1);
     EXPECT_EQ(bmp[54 + 15], 0);  // filler
+}
+
+// ---------------------------------------------------------------- pixels for the screen
+
+// The screen shows the pixel buffer as an RGB32 image: rows top-down, stride() pixels apart,
+// each 0xFFRRGGBB with the colour pixel() reads.
+TEST(ScreenPixels, AreRowsOfOpaqueRgb32) {
+    BoardRaster board(5, 3, kBack);
+    board.drawPoint(4, 0, rgb(0x11, 0x22, 0x33));
+    board.drawPoint(0, 2, rgb(0x44, 0x55, 0x66));
+    ASSERT_NE(board.pixels(), nullptr);
+    ASSERT_GE(board.stride(), board.width());
+    const auto at = [&](int x, int y) {
+        return board.pixels()[static_cast<std::size_t>(y) * board.stride() + x];
+    };
+    EXPECT_EQ(at(4, 0), 0xFF112233u);
+    EXPECT_EQ(at(0, 2), 0xFF445566u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(at(x, y), argbOf(board.pixel(x, y))) << x << "," << y;
+}
+
+// A side below 1 leaves nothing to show or draw on, whatever the other side.
+TEST(ScreenPixels, EmptyRasterHasNone) {
+    for (const auto& [w, h] : {std::pair{0, 7}, std::pair{7, 0}, std::pair{-3, 4}}) {
+        BoardRaster board(w, h, kBack);
+        EXPECT_EQ(board.width(), 0);
+        EXPECT_EQ(board.height(), 0);
+        EXPECT_EQ(board.pixels(), nullptr);
+        board.drawRectangle(0, 0, 5, 5);
+        board.drawPoint(0, 0, kPen);
+        EXPECT_EQ(board.snapshot().size(), 54u);
+    }
 }
 
 }  // namespace
