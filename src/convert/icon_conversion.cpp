@@ -1,6 +1,7 @@
 #include "convert/icon_conversion.h"
 
 #include "convert/board_raster.h"
+#include "convert/colors.h"
 
 namespace icogen::convert {
 

@@ -35,10 +35,6 @@ constexpr int blueOf(Color c) {
     return static_cast<int>((c >> 16) & 0xFF);
 }
 
-// Background of both windows and nearly every control, and the colour of their texts.
-inline constexpr Color themeBackColor = 0x00FF8800;  // RGB(0, 136, 255)
-inline constexpr Color themeTextColor = 0x0000FFFF;  // RGB(255, 255, 0)
-
 namespace icon {
 
 inline constexpr std::size_t template16Size = 894;

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "convert/colors.h"
 #include "ui/main/window_title.h"
 #include "widgets/app_icon.h"
 #include "widgets/ui_helpers.h"
