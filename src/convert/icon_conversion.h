@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 
+#include "convert/colors.h"
 #include "icon/icon_file.h"
 #include "icon/icon_format.h"
 #include "picture/picture.h"

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QString>
 
+#include "convert/colors.h"
 #include "icon/icon_file.h"
 
 class QWidget;

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "convert/colors.h"
 #include "ui/editor/pen_cursor.h"
 #include "widgets/app_icon.h"
 #include "widgets/color_picker.h"
