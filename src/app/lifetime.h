@@ -2,7 +2,7 @@
 // whichever way the program ends.
 #pragma once
 
-#include "icon/program_state.h"
+#include "state/program_state.h"
 
 namespace icogen::app {
 

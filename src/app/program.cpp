@@ -5,20 +5,20 @@
 
 #include "app/lifetime.h"
 #include "app/test_hooks.h"
-#include "app/version.h"
-#include "platform/app_icon.h"
-#include "platform/program_style.h"
-#include "platform/qt_desktop.h"
+#include "desktop/qt_desktop.h"
+#include "icogen/version.h"
 #include "ui/main/main_window.h"
+#include "widgets/app_icon.h"
+#include "widgets/program_style.h"
 
 namespace icogen::app {
 
 QIcon appIcon() {
-    return platform::appIcon();
+    return widgets::appIcon();
 }
 
 void configureApplication() {
-    platform::applyProgramStyle();
+    widgets::applyProgramStyle();
     QCoreApplication::setApplicationName(QStringLiteral("icogen"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(applicationVersion));
     QGuiApplication::setWindowIcon(appIcon());
@@ -35,7 +35,7 @@ int runProgram(int& argc, char** argv) {
     ProgramLifetime lifetime(state);
 
     // 4. The main window, with all its controls; it places itself centred on the screen.
-    platform::QtDesktop desktop;
+    desktop::QtDesktop desktop;
     auto window =
         std::make_unique<ui::MainWindow>(state, desktop, [&lifetime] { lifetime.endNow(); });
     window->show();

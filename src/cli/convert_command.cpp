@@ -11,22 +11,19 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "platform/desktop.h"
-#include "platform/file_read.h"
-
-#ifndef ICOGEN_VERSION
-#define ICOGEN_VERSION "1.1.0.0"
-#endif
+#include "convert/file_read.h"
+#include "desktop/desktop.h"
+#include "icogen/version.h"
 
 namespace icogen::cli {
 namespace {
 
 constexpr const char* programName = "icogen-convert";
 
-std::optional<platform::IconSizes> parseSizes(const std::string& text) {
-    if (text == "16") return platform::IconSizes::Size16;
-    if (text == "32") return platform::IconSizes::Size32;
-    if (text == "16,32" || text == "32,16") return platform::IconSizes::Dual;
+std::optional<convert::IconSizes> parseSizes(const std::string& text) {
+    if (text == "16") return convert::IconSizes::Size16;
+    if (text == "32") return convert::IconSizes::Size32;
+    if (text == "16,32" || text == "32,16") return convert::IconSizes::Dual;
     return std::nullopt;
 }
 
@@ -74,36 +71,36 @@ std::string failureReason(picture::Failure failure, std::span<const std::uint8_t
 
 // Why the picture file was not read, from the reader itself. An Ok read gets here only when the
 // file was empty.
-std::string readReason(platform::ReadStatus status) {
+std::string readReason(convert::ReadStatus status) {
     switch (status) {
-        case platform::ReadStatus::Ok:
+        case convert::ReadStatus::Ok:
             return "empty file, not a picture";
-        case platform::ReadStatus::NotFound:
+        case convert::ReadStatus::NotFound:
             return "no such file";
-        case platform::ReadStatus::NotARegularFile:
+        case convert::ReadStatus::NotARegularFile:
             return "not a regular file";
-        case platform::ReadStatus::TooLarge:
-            return "too large to read (over " + platform::maxReadSizeText() +
+        case convert::ReadStatus::TooLarge:
+            return "too large to read (over " + convert::maxReadSizeText() +
                    ", or more than the memory available)";
-        case platform::ReadStatus::Unreadable:
+        case convert::ReadStatus::Unreadable:
             return "cannot be read";
     }
     return "cannot be read";
 }
 
-std::string writeReason(platform::WriteStatus status) {
+std::string writeReason(convert::WriteStatus status) {
     switch (status) {
-        case platform::WriteStatus::Ok:
+        case convert::WriteStatus::Ok:
             return "written";
-        case platform::WriteStatus::CannotCreate:
+        case convert::WriteStatus::CannotCreate:
             return "the file cannot be created there";
-        case platform::WriteStatus::WriteFailed:
+        case convert::WriteStatus::WriteFailed:
             return "writing failed";
-        case platform::WriteStatus::VerifyFailed:
+        case convert::WriteStatus::VerifyFailed:
             return "the file written did not read back the same";
-        case platform::WriteStatus::RenameFailed:
+        case convert::WriteStatus::RenameFailed:
             return "the file could not be put in place";
-        case platform::WriteStatus::ReadOnly:
+        case convert::WriteStatus::ReadOnly:
             return "the file is read-only";
     }
     return "writing failed";
@@ -171,7 +168,7 @@ bool convertOne(const std::string& pictureArg, const QString& target, bool targe
         return false;
     }
     // Renaming over a protected file would take its protection away; --force does not either.
-    if (platform::isWriteProtected(targetLocal.c_str())) {
+    if (convert::isWriteProtected(targetLocal.c_str())) {
         report.fail(pictureArg, targetLocal + " is read-only; not replaced");
         return false;
     }
@@ -184,18 +181,18 @@ bool convertOne(const std::string& pictureArg, const QString& target, bool targe
     try {
         picture::DecodeResult decoded;
         {
-            const platform::ReadResult read = platform::readFile(picturePath);
+            const convert::ReadResult read = convert::readFile(picturePath);
             if (!read.ok() || read.data().empty()) {
                 report.fail(pictureArg, readReason(read.status));
                 return false;
             }
-            decoded = platform::decodeForConversion(read.data());
+            decoded = convert::decodeForConversion(read.data());
             if (!decoded) {
                 report.fail(pictureArg, failureReason(decoded.failure, read.data()));
                 return false;
             }
         }  // the file's bytes are released before the boards are drawn
-        icon = platform::convertPicture(*decoded.picture, options.sizes).icon;
+        icon = convert::convertPicture(*decoded.picture, options.sizes).icon;
     } catch (const std::bad_alloc&) {
         report.fail(pictureArg, "picture too large for the memory available");
         return false;
@@ -203,8 +200,8 @@ bool convertOne(const std::string& pictureArg, const QString& target, bool targe
         report.fail(pictureArg, "picture too large for the memory available");
         return false;
     }
-    if (const auto status = platform::writeFileAtomically(target, icon);
-        status != platform::WriteStatus::Ok) {
+    if (const auto status = convert::writeFileAtomically(target, icon);
+        status != convert::WriteStatus::Ok) {
         report.fail(pictureArg, "cannot write " + toLocal(target) + ": " + writeReason(status));
         return false;
     }

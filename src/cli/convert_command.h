@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/icon_conversion.h"
+#include "convert/icon_conversion.h"
 
 namespace icogen::cli {
 
@@ -21,7 +21,7 @@ enum ExitCode : int {
 };
 
 struct Options {
-    platform::IconSizes sizes = platform::IconSizes::Size32;  // 32x32, as the window starts
+    convert::IconSizes sizes = convert::IconSizes::Size32;  // 32x32, as the window starts
     std::optional<std::string> output;
     bool force = false;
     bool help = false;

@@ -1,6 +1,6 @@
 // The application icon: the committed icon file is what the drawing program draws, its header
 // has the one layout the program relies on, and the picture is the one described.
-#include "platform/app_icon.h"
+#include "widgets/app_icon.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,7 @@
 namespace icogen {
 namespace {
 
-const QString sourceIcon =
-    QStringLiteral(ICOGEN_SOURCE_DIR "/src/platform/resources/app_icon.ico");
+const QString sourceIcon = QStringLiteral(ICOGEN_SOURCE_DIR "/src/widgets/resources/app_icon.ico");
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -43,14 +42,14 @@ TEST(AppIcon, CommittedFileIsWhatTheDrawingProgramDraws) {
     const QByteArray committed = readAll(sourceIcon);
     ASSERT_EQ(committed.size(), 3774);
     EXPECT_EQ(readAll(ico), committed);
-    EXPECT_EQ(platform::appIconFile(), committed) << "the resource is the committed file";
+    EXPECT_EQ(widgets::appIconFile(), committed) << "the resource is the committed file";
 
     // The PNG shows the same picture (it is installed for desktop menus).
     QImage drawnPng(png);
     ASSERT_FALSE(drawnPng.isNull());
-    EXPECT_EQ(drawnPng.convertToFormat(QImage::Format_ARGB32), platform::appIconImage());
+    EXPECT_EQ(drawnPng.convertToFormat(QImage::Format_ARGB32), widgets::appIconImage());
     QImage stagedPng(QStringLiteral(ICOGEN_BIN_DIR "/../share/pixmaps/icogen.png"));
-    EXPECT_EQ(stagedPng.convertToFormat(QImage::Format_ARGB32), platform::appIconImage());
+    EXPECT_EQ(stagedPng.convertToFormat(QImage::Format_ARGB32), widgets::appIconImage());
 }
 
 TEST(AppIcon, HeaderDescribesOne28x32ImageWithAlphaAndMask) {
@@ -81,9 +80,9 @@ TEST(AppIcon, HeaderDescribesOne28x32ImageWithAlphaAndMask) {
 
 // What the picture shows, and that the AND mask agrees with the alpha channel.
 TEST(AppIcon, PictureIsAPageWithABandAndTransparentLetters) {
-    const QImage image = platform::appIconImage();
+    const QImage image = widgets::appIconImage();
     ASSERT_EQ(image.size(), QSize(28, 32));
-    const QByteArray f = platform::appIconFile();
+    const QByteArray f = widgets::appIconFile();
 
     int soft = 0;
     for (int y = 0; y < 32; ++y) {

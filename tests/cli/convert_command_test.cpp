@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <sstream>
 
-#include "platform/file_read.h"
-#include "platform/icon_conversion.h"
+#include "convert/file_read.h"
+#include "convert/icon_conversion.h"
 #include "support/test_pictures.h"
 #include "ui/main_window_fixture.h"
 
@@ -22,7 +22,7 @@ namespace icogen::test {
 namespace {
 
 using cli::parseArguments;
-using platform::IconSizes;
+using convert::IconSizes;
 
 ByteBuffer readBack(const QString& path) {
     QFile f(path);
@@ -151,9 +151,9 @@ class Converting : public ::testing::Test {
         return all;
     }
     static ByteBuffer expectedIcon(const ByteBuffer& pictureBytes, IconSizes sizes) {
-        const auto decoded = platform::decodeForConversion(pictureBytes);
+        const auto decoded = convert::decodeForConversion(pictureBytes);
         if (!decoded) return {};
-        return platform::convertPicture(*decoded.picture, sizes).icon;
+        return convert::convertPicture(*decoded.picture, sizes).icon;
     }
 
     QTemporaryDir dir;
@@ -271,7 +271,7 @@ TEST_F(Converting, FilesThatAreNotReadAreRefusedWithTheReadersReason) {
     {
         QFile big(path("big.bmp"));
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(big.resize(static_cast<qint64>(platform::maxReadSize + 1)));
+        ASSERT_TRUE(big.resize(static_cast<qint64>(convert::maxReadSize + 1)));
     }
     picture("empty.png", ByteBuffer{});
     const std::vector<std::pair<std::string, std::string>> cases{

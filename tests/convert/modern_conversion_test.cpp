@@ -489,7 +489,7 @@ TEST(ModernSvg, OutsideReferencesAreLeftOut) {
     const std::string text =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
         "<image href=\"file://" ICOGEN_SOURCE_DIR
-        "/src/platform/resources/app_icon.ico\" "
+        "/src/widgets/resources/app_icon.ico\" "
         "width=\"16\" height=\"16\"/><rect width=\"4\" height=\"4\" fill=\"#f00\"/></svg>";
     ModernIconRequest request;
     request.sizes = {16};

@@ -3,13 +3,13 @@
 
 #include <QApplication>
 
-#include "platform/program_style.h"
+#include "widgets/program_style.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    icogen::platform::applyProgramStyle();
+    icogen::widgets::applyProgramStyle();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

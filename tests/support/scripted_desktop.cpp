@@ -6,11 +6,11 @@
 
 namespace icogen::test {
 
-using platform::FileDialogComponent;
-using platform::MessageAnswer;
-using platform::MessageButtons;
-using platform::MessageIcon;
-using platform::WriteStatus;
+using convert::WriteStatus;
+using desktop::FileDialogComponent;
+using desktop::MessageAnswer;
+using desktop::MessageButtons;
+using desktop::MessageIcon;
 
 void ScriptedDesktop::confirmFileDialog(const QString& path) {
     fileAnswers_.emplace_back(path);
@@ -30,7 +30,7 @@ void ScriptedDesktop::queueModal(ModalScript script) {
 void ScriptedDesktop::failNextWrite(WriteStatus status) {
     failWrite_ = status;
 }
-void ScriptedDesktop::failNextRead(platform::ReadStatus reason) {
+void ScriptedDesktop::failNextRead(convert::ReadStatus reason) {
     failRead_ = reason;
 }
 
@@ -70,7 +70,7 @@ bool ScriptedDesktop::showFileDialog(QWidget*, FileDialogComponent& dialog) {
     }
     if (!answer) return false;
     const bool save = dialog.kind == FileDialogComponent::Kind::Save;
-    const platform::SavePath chosen = platform::finalSavePath(
+    const desktop::SavePath chosen = desktop::finalSavePath(
         *answer, dialog.defaultExtension, [&](const QString& p) { return save && fileExists(p); });
     dialog.fileName = chosen.path;
     dialog.chosenFileExists = chosen.exists;
@@ -110,14 +110,14 @@ void ScriptedDesktop::runModal(QDialog& window) {
     if (window.isVisible()) window.close();
 }
 
-platform::ReadResult ScriptedDesktop::readWholeFile(const QString& path) {
+convert::ReadResult ScriptedDesktop::readWholeFile(const QString& path) {
     read_.push_back(path);
     if (failRead_) {
-        const platform::ReadStatus reason = *failRead_;
+        const convert::ReadStatus reason = *failRead_;
         failRead_.reset();
-        return platform::ReadResult{reason, nullptr};
+        return convert::ReadResult{reason, nullptr};
     }
-    platform::ReadResult result = platform::readFile(path);
+    convert::ReadResult result = convert::readFile(path);
     lastRead_ = result.bytes;
     return result;
 }
@@ -129,11 +129,11 @@ WriteStatus ScriptedDesktop::writeWholeFile(const QString& path, const ByteBuffe
         failWrite_.reset();
         return status;
     }
-    return platform::writeFileAtomically(path, bytes);
+    return convert::writeFileAtomically(path, bytes);
 }
 
 bool ScriptedDesktop::fileExists(const QString& path) {
-    return platform::pathExists(path);
+    return convert::pathExists(path);
 }
 
 int ScriptedDesktop::localSeconds() {

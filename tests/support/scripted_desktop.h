@@ -10,18 +10,18 @@
 #include <optional>
 #include <vector>
 
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 
 namespace icogen::test {
 
-class ScriptedDesktop : public platform::Desktop {
+class ScriptedDesktop : public desktop::Desktop {
   public:
     struct Message {
         QString text;
         QString title;
-        platform::MessageIcon icon = platform::MessageIcon::Warning;
-        platform::MessageButtons buttons = platform::MessageButtons::Ok;
-        platform::MessageAnswer answer = platform::MessageAnswer::Ok;
+        desktop::MessageIcon icon = desktop::MessageIcon::Warning;
+        desktop::MessageButtons buttons = desktop::MessageButtons::Ok;
+        desktop::MessageAnswer answer = desktop::MessageAnswer::Ok;
     };
     // Drives the shown window with QTest events or direct clicks.
     using ModalScript = std::function<void(QDialog&)>;
@@ -39,9 +39,9 @@ class ScriptedDesktop : public platform::Desktop {
     // Script for the next runModal. Without one, the window is shown and closed at once.
     void queueModal(ModalScript script);
     // The next write returns `status` without touching the disk.
-    void failNextWrite(platform::WriteStatus status = platform::WriteStatus::WriteFailed);
+    void failNextWrite(convert::WriteStatus status = convert::WriteStatus::WriteFailed);
     // The next read fails for this reason without touching the disk.
-    void failNextRead(platform::ReadStatus reason = platform::ReadStatus::Unreadable);
+    void failNextRead(convert::ReadStatus reason = convert::ReadStatus::Unreadable);
     void setLocalSeconds(int seconds) { seconds_ = seconds; }
 
     // --- improvised answers, for randomized tests ---
@@ -49,8 +49,8 @@ class ScriptedDesktop : public platform::Desktop {
     // instead (the file improviser returns the path to confirm, or none to cancel). Without them,
     // such a dialog or Yes/No box fails the test and a modal window is shown and closed at once.
     using FileImproviser =
-        std::function<std::optional<QString>(const platform::FileDialogComponent&)>;
-    using QuestionImproviser = std::function<platform::MessageAnswer(const QString& text)>;
+        std::function<std::optional<QString>(const desktop::FileDialogComponent&)>;
+    using QuestionImproviser = std::function<desktop::MessageAnswer(const QString& text)>;
     void improviseFileDialogs(FileImproviser improviser) {
         fileImproviser_ = std::move(improviser);
     }
@@ -61,7 +61,7 @@ class ScriptedDesktop : public platform::Desktop {
 
     // --- records ---
     // A copy of the component's settings at each showing, before the answer was applied.
-    const std::vector<platform::FileDialogComponent>& fileDialogs() const { return dialogs_; }
+    const std::vector<desktop::FileDialogComponent>& fileDialogs() const { return dialogs_; }
     const std::vector<Message>& messages() const { return messages_; }
     // The last message box; fails the test when there was none.
     Message lastMessage() const;
@@ -71,7 +71,7 @@ class ScriptedDesktop : public platform::Desktop {
     const std::vector<QString>& writtenPaths() const { return written_; }
     const std::vector<QString>& readPaths() const { return read_; }
     // The buffer the last successful read handed out, while anything still holds it.
-    platform::SharedBytes lastReadBytes() const { return lastRead_.lock(); }
+    convert::SharedBytes lastReadBytes() const { return lastRead_.lock(); }
     int localSecondsCalls() const { return secondsCalls_; }
 
     // Whether every queued answer was used.
@@ -80,30 +80,30 @@ class ScriptedDesktop : public platform::Desktop {
     void clearRecords();
 
     // --- Desktop ---
-    bool showFileDialog(QWidget* parent, platform::FileDialogComponent& dialog) override;
-    platform::MessageAnswer showMessage(QWidget* parent, const QString& text, const QString& title,
-                                        platform::MessageIcon icon,
-                                        platform::MessageButtons buttons) override;
+    bool showFileDialog(QWidget* parent, desktop::FileDialogComponent& dialog) override;
+    desktop::MessageAnswer showMessage(QWidget* parent, const QString& text, const QString& title,
+                                       desktop::MessageIcon icon,
+                                       desktop::MessageButtons buttons) override;
     void runModal(QDialog& window) override;
-    platform::ReadResult readWholeFile(const QString& path) override;
-    platform::WriteStatus writeWholeFile(const QString& path, const ByteBuffer& bytes) override;
+    convert::ReadResult readWholeFile(const QString& path) override;
+    convert::WriteStatus writeWholeFile(const QString& path, const ByteBuffer& bytes) override;
     bool fileExists(const QString& path) override;
     int localSeconds() override;
     void openAddress(const QUrl& address) override;
 
   private:
     std::deque<std::optional<QString>> fileAnswers_;  // nullopt: cancel
-    std::deque<platform::MessageAnswer> questionAnswers_;
+    std::deque<desktop::MessageAnswer> questionAnswers_;
     std::deque<ModalScript> modalScripts_;
-    std::optional<platform::WriteStatus> failWrite_;
-    std::optional<platform::ReadStatus> failRead_;
+    std::optional<convert::WriteStatus> failWrite_;
+    std::optional<convert::ReadStatus> failRead_;
     std::weak_ptr<const ByteBuffer> lastRead_;
     int seconds_ = 1;
     FileImproviser fileImproviser_;
     QuestionImproviser questionImproviser_;
     ModalScript modalImproviser_;
 
-    std::vector<platform::FileDialogComponent> dialogs_;
+    std::vector<desktop::FileDialogComponent> dialogs_;
     std::vector<Message> messages_;
     std::vector<QString> modalRuns_;
     std::vector<QUrl> addresses_;

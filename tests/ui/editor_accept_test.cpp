@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "editor_fixture.h"
-#include "platform/color_picker.h"
+#include "widgets/color_picker.h"
 
 namespace icogen::ui::testing {
 namespace {
@@ -152,8 +152,8 @@ TEST_F(EditorAccept, AbandonAsksAndClosesOnlyOnYes) {
     for (const auto& m : desktop.messages()) {
         EXPECT_EQ(m.text, QStringLiteral("真的放弃编辑成果？"));
         EXPECT_EQ(m.title, QStringLiteral("信息"));
-        EXPECT_EQ(m.icon, platform::MessageIcon::Information);
-        EXPECT_EQ(m.buttons, platform::MessageButtons::YesNo);
+        EXPECT_EQ(m.icon, desktop::MessageIcon::Information);
+        EXPECT_EQ(m.buttons, desktop::MessageButtons::YesNo);
     }
     EXPECT_EQ(state.outputIcon, converted);
     EXPECT_TRUE(result32.backgroundPicture().empty());

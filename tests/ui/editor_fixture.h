@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "icon/icon_file.h"
-#include "icon/program_state.h"
-#include "platform/drawing_board.h"
+#include "state/program_state.h"
 #include "support/scripted_desktop.h"
 #include "ui/editor/editor_window.h"
+#include "widgets/drawing_board.h"
 
 namespace icogen::ui::testing {
 
@@ -31,7 +31,7 @@ inline ByteBuffer patternRows(int side, int seed) {
 }
 
 // The widget position of a point of the board's drawing area.
-inline QPoint onBoard(const platform::DrawingBoard* board, QPoint client) {
+inline QPoint onBoard(const widgets::DrawingBoard* board, QPoint client) {
     return board->contentsRect().topLeft() + client;
 }
 
@@ -64,8 +64,8 @@ class EditorTest : public ::testing::Test {
     ProgramState state;
     test::ScriptedDesktop desktop;
     IconFormat format = IconFormat::Size32;
-    platform::DrawingBoard result16{nullptr, platform::BorderKind::None, QSize(16, 16), true};
-    platform::DrawingBoard result32{nullptr, platform::BorderKind::None, QSize(32, 32), true};
+    widgets::DrawingBoard result16{nullptr, widgets::BorderKind::None, QSize(16, 16), true};
+    widgets::DrawingBoard result32{nullptr, widgets::BorderKind::None, QSize(32, 32), true};
 };
 
 }  // namespace icogen::ui::testing

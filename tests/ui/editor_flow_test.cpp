@@ -11,8 +11,8 @@
 #include <QTest>
 
 #include "editor_fixture.h"
-#include "platform/color_picker.h"
 #include "ui/main/main_window.h"
+#include "widgets/color_picker.h"
 
 namespace icogen::ui::testing {
 namespace {
@@ -56,8 +56,8 @@ class EditorFlow : public ::testing::Test {
         const auto m = desktop.messages().back();
         EXPECT_EQ(m.text, QStringLiteral("还未进行转换！"));
         EXPECT_EQ(m.title, QStringLiteral("警告"));
-        EXPECT_EQ(m.icon, platform::MessageIcon::Warning);
-        EXPECT_EQ(m.buttons, platform::MessageButtons::Ok);
+        EXPECT_EQ(m.icon, desktop::MessageIcon::Warning);
+        EXPECT_EQ(m.buttons, desktop::MessageButtons::Ok);
     }
 
     QTemporaryDir dir;

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "editor_fixture.h"
-#include "platform/color_picker.h"
+#include "widgets/color_picker.h"
 
 namespace icogen::ui::testing {
 namespace {
 
-using platform::BoardRaster;
+using convert::BoardRaster;
 
 constexpr Color pen = 0x0080A080;
 constexpr Color transparentPreview = 0x000077FF;  // low bytes of ~themeBackColor
@@ -144,7 +144,7 @@ TEST_F(EditorPaint, PressPaintsTheCellUnderThePointerInAllFourPlaces) {
         const Color expectedPreview = c.colour ? *c.colour : transparentPreview;
         const ByteBuffer& work = c.size == 1 ? state.workIcon16 : state.workIcon32;
         const ByteBuffer iconBefore = work;
-        platform::DrawingBoard* preview = c.size == 1 ? e.画板2 : e.画板3;
+        widgets::DrawingBoard* preview = c.size == 1 ? e.画板2 : e.画板3;
         const QImage gridBefore = copyOf(e.画板1->raster());
         const QImage previewBefore = copyOf(preview->raster());
         const ColorGrid gridValuesBefore = c.size == 1 ? state.colorGrid16 : state.colorGrid32;
@@ -310,7 +310,7 @@ TEST_F(EditorPaint, AStrokePaintsTheWholeLineBetweenSuccessivePositions) {
         const int side = c.size == 1 ? 16 : 32;
         const int pitch = 256 / side;
         const ColorGrid& grid = c.size == 1 ? state.colorGrid16 : state.colorGrid32;
-        const platform::DrawingBoard* preview = c.size == 1 ? e.画板2 : e.画板3;
+        const widgets::DrawingBoard* preview = c.size == 1 ? e.画板2 : e.画板3;
         ByteBuffer expectedIcon = c.size == 1 ? icon::fillTemplate16(state.pixels16)
                                               : icon::fillTemplate32(state.pixels32);
         for (QPoint cell : c.cells)

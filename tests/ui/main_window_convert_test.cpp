@@ -7,9 +7,9 @@
 #include <span>
 #include <stdexcept>
 
+#include "convert/icon_conversion.h"
 #include "icon/icon_file.h"
 #include "picture/picture.h"
-#include "platform/icon_conversion.h"
 #include "ui/main_window_fixture.h"
 
 namespace icogen::test::mainwin {
@@ -27,7 +27,7 @@ using Conversion = MainWindowFixture;
 
 // Decodes a one-image icon with the program's own decoder and checks it shows exactly what the
 // board shows.
-void expectIconShowsBoard(const ByteBuffer& oneImageIcon, const platform::DrawingBoard& board) {
+void expectIconShowsBoard(const ByteBuffer& oneImageIcon, const widgets::DrawingBoard& board) {
     const auto decoded = picture::decodePicture(oneImageIcon);
     ASSERT_TRUE(decoded) << picture::failureName(decoded.failure);
     const picture::Picture& p = *decoded.picture;
@@ -63,7 +63,7 @@ std::array<Color, 4> expectedQuadrants(PictureKind kind) {
     return {shown(red), shown(green), shown(blue), corner};
 }
 
-void expectQuadrants(const platform::DrawingBoard& board, PictureKind kind) {
+void expectQuadrants(const widgets::DrawingBoard& board, PictureKind kind) {
     const int s = board.raster().width();
     const auto expected = expectedQuadrants(kind);
     const int tolerance = kind == PictureKind::Jpeg ? 8 : 0;
@@ -99,12 +99,12 @@ TEST_P(FormatMatrix, ConvertsThePictureIntoTheCheckedFormat) {
     // The pixel rows are the tail of the board's snapshot, and the icon is the template with
     // exactly those rows in it (mask untouched, so fully opaque).
     if (has16) {
-        EXPECT_EQ(state.pixels16, platform::lastBytes(window->图标画板1->snapshot(), 768));
+        EXPECT_EQ(state.pixels16, convert::lastBytes(window->图标画板1->snapshot(), 768));
         expectQuadrants(*window->图标画板1, kind);
         expectIconShowsBoard(icon::fillTemplate16(state.pixels16), *window->图标画板1);
     }
     if (has32) {
-        EXPECT_EQ(state.pixels32, platform::lastBytes(window->图标画板2->snapshot(), 3072));
+        EXPECT_EQ(state.pixels32, convert::lastBytes(window->图标画板2->snapshot(), 3072));
         expectQuadrants(*window->图标画板2, kind);
         expectIconShowsBoard(icon::fillTemplate32(state.pixels32), *window->图标画板2);
     }
@@ -159,7 +159,7 @@ TEST_F(Conversion, OpenDialogSettingsAndTheFileNameCarriedBetweenDialogs) {
     const auto& d = desktop.fileDialogs();
     ASSERT_EQ(d.size(), 6u);
     for (std::size_t i : {0u, 2u, 4u, 5u}) {
-        EXPECT_EQ(d[i].kind, platform::FileDialogComponent::Kind::Open);
+        EXPECT_EQ(d[i].kind, desktop::FileDialogComponent::Kind::Open);
         EXPECT_EQ(d[i].filter, QStringLiteral("图像文件|*.bmp;*.jpg;*.gif;*.tif;*.pcx;*.ico;*.cur;"
                                               "*.png|所有文件(*.*)|*.*"));
         EXPECT_TRUE(d[i].defaultExtension.isEmpty());
@@ -179,8 +179,8 @@ TEST_F(Conversion, CancelBeforeAnyPictureWarnsAndChangesNothing) {
     ASSERT_EQ(desktop.messages().size(), 1u);
     EXPECT_EQ(desktop.lastMessage().text, noPicture);
     EXPECT_EQ(desktop.lastMessage().title, warning);
-    EXPECT_EQ(desktop.lastMessage().icon, platform::MessageIcon::Warning);
-    EXPECT_EQ(desktop.lastMessage().buttons, platform::MessageButtons::Ok);
+    EXPECT_EQ(desktop.lastMessage().icon, desktop::MessageIcon::Warning);
+    EXPECT_EQ(desktop.lastMessage().buttons, desktop::MessageButtons::Ok);
     EXPECT_TRUE(window->图标画板1->isVisibleTo(window.get()));
     EXPECT_TRUE(window->图标画板2->isVisibleTo(window.get()));
     EXPECT_FALSE(window->标签1->isVisibleTo(window.get()));
@@ -297,8 +297,8 @@ TEST_F(Conversion, TwoSizesTakeBothImagesFromThePictureOnTheFirstPreview) {
     EXPECT_EQ(window->位图画板2->backgroundPicture(), a);
     expectQuadrants(*window->图标画板1, PictureKind::Bmp);
     expectQuadrants(*window->图标画板2, PictureKind::Bmp);
-    const auto expected = platform::convertPicture(*platform::decodeForConversion(a).picture,
-                                                   platform::IconSizes::Dual);
+    const auto expected =
+        convert::convertPicture(*convert::decodeForConversion(a).picture, convert::IconSizes::Dual);
     EXPECT_EQ(state.outputIcon, expected.icon);
 }
 
@@ -367,7 +367,7 @@ TEST_P(UnusablePicture, WarnsAndKeepsTheEarlierIcon) {
     ASSERT_EQ(desktop.messages().size(), 1u);
     EXPECT_EQ(desktop.lastMessage().text, c.message);
     EXPECT_EQ(desktop.lastMessage().title, warning);
-    EXPECT_EQ(desktop.lastMessage().icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(desktop.lastMessage().icon, desktop::MessageIcon::Warning);
     EXPECT_EQ(state.outputIcon, before.outputIcon);
     EXPECT_EQ(state.pixels16, before.pixels16);
     EXPECT_EQ(state.pixels32, before.pixels32);
@@ -465,7 +465,7 @@ TEST_P(BadChoiceTest, WarnsOnceAndKeepsTheIcon) {
     window->show();
     convert(Format::Dual, encodeBmp(quadrantImage(32, 32, red, green, blue, yellow)), "a.bmp");
     ASSERT_TRUE(desktop.messages().empty());
-    const platform::SharedBytes a = window->位图画板1->sharedBackgroundPicture();
+    const convert::SharedBytes a = window->位图画板1->sharedBackgroundPicture();
     ASSERT_TRUE(a);
     const Unchanged before(state, *window);
 
@@ -474,10 +474,10 @@ TEST_P(BadChoiceTest, WarnsOnceAndKeepsTheIcon) {
     ASSERT_EQ(desktop.messages().size(), 1u);
     EXPECT_EQ(desktop.lastMessage().text, c.message);
     EXPECT_EQ(desktop.lastMessage().title, warning);
-    EXPECT_EQ(desktop.lastMessage().icon, platform::MessageIcon::Warning);
-    EXPECT_EQ(desktop.lastMessage().buttons, platform::MessageButtons::Ok);
+    EXPECT_EQ(desktop.lastMessage().icon, desktop::MessageIcon::Warning);
+    EXPECT_EQ(desktop.lastMessage().buttons, desktop::MessageButtons::Ok);
     before.expectSame(state, *window);
-    for (const platform::DrawingBoard* preview : {window->位图画板1, window->位图画板2}) {
+    for (const widgets::DrawingBoard* preview : {window->位图画板1, window->位图画板2}) {
         if (c.previewsEmptied)
             EXPECT_TRUE(preview->backgroundPicture().empty());
         else
@@ -493,14 +493,14 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const QTemporaryDir& d, ScriptedDesktop&) {
                       QFile file(d.filePath("big.bmp"));
                       EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-                      EXPECT_TRUE(file.resize(static_cast<qint64>(platform::maxReadSize + 1)));
+                      EXPECT_TRUE(file.resize(static_cast<qint64>(convert::maxReadSize + 1)));
                       return file.fileName();
                   },
                   tooLarge, false},
         // The reader's other way to say it: the buffer could not be allocated.
         BadChoice{"no_memory_for_the_file",
                   [](const QTemporaryDir& d, ScriptedDesktop& desktop) {
-                      desktop.failNextRead(platform::ReadStatus::TooLarge);
+                      desktop.failNextRead(convert::ReadStatus::TooLarge);
                       writeTestFile(d.filePath("p.bmp"), encodeBmp(TestImage(4, 4, red)));
                       return d.filePath("p.bmp");
                   },
@@ -521,7 +521,7 @@ INSTANTIATE_TEST_SUITE_P(
             noPicture, true},
         BadChoice{"unreadable",
                   [](const QTemporaryDir& d, ScriptedDesktop& desktop) {
-                      desktop.failNextRead(platform::ReadStatus::Unreadable);
+                      desktop.failNextRead(convert::ReadStatus::Unreadable);
                       writeTestFile(d.filePath("p.bmp"), encodeBmp(TestImage(4, 4, red)));
                       return d.filePath("p.bmp");
                   },
@@ -547,7 +547,7 @@ TEST_P(OutOfMemory, IsReportedAsTooLargeAndChangesNothing) {
     const OutOfMemoryCase& c = GetParam();
     window->show();
     convert(Format::Dual, encodeBmp(quadrantImage(32, 32, red, green, blue, yellow)), "a.bmp");
-    const platform::SharedBytes a = window->位图画板1->sharedBackgroundPicture();
+    const convert::SharedBytes a = window->位图画板1->sharedBackgroundPicture();
     const Unchanged before(state, *window);
 
     bool thrown = false;
@@ -566,7 +566,7 @@ TEST_P(OutOfMemory, IsReportedAsTooLargeAndChangesNothing) {
     ASSERT_EQ(desktop.messages().size(), 1u);
     EXPECT_EQ(desktop.lastMessage().text, tooLarge);
     EXPECT_EQ(desktop.lastMessage().title, warning);
-    EXPECT_EQ(desktop.lastMessage().icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(desktop.lastMessage().icon, desktop::MessageIcon::Warning);
     before.expectSame(state, *window);
     EXPECT_EQ(window->位图画板1->sharedBackgroundPicture(), a) << "the picture chosen before";
     EXPECT_EQ(window->位图画板2->sharedBackgroundPicture(), a);
@@ -606,13 +606,13 @@ TEST_F(Conversion, ThePreviewsAndTheirImagesShareTheOneBufferTheReadMade) {
     window->show();
     const ByteBuffer bytes = encodePng(quadrantImage(300, 200, red, green, blue, yellow));
     convert(Format::Dual, bytes);
-    platform::SharedBytes read = desktop.lastReadBytes();
+    convert::SharedBytes read = desktop.lastReadBytes();
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, bytes);
     // Repainted, each preview hands the bytes to its image, which decodes them.
     window->位图画板1->grab();
     window->位图画板2->grab();
-    for (const platform::DrawingBoard* preview : {window->位图画板1, window->位图画板2}) {
+    for (const widgets::DrawingBoard* preview : {window->位图画板1, window->位图画板2}) {
         EXPECT_EQ(preview->sharedBackgroundPicture(), read) << "a board took a copy";
         EXPECT_EQ(preview->raster().sharedBackgroundPicture(), read) << "an image took a copy";
         EXPECT_EQ(preview->backgroundPicture().data(), read->data());
@@ -620,7 +620,7 @@ TEST_F(Conversion, ThePreviewsAndTheirImagesShareTheOneBufferTheReadMade) {
 
     // A single size leaves 位图画板2 as it was; two sizes again hand it 位图画板1's buffer.
     convert(Format::Size16, encodeBmp(TestImage(8, 8, blue)), "other.bmp");
-    const platform::SharedBytes second = desktop.lastReadBytes();
+    const convert::SharedBytes second = desktop.lastReadBytes();
     EXPECT_EQ(window->位图画板1->sharedBackgroundPicture(), second);
     EXPECT_EQ(window->位图画板2->sharedBackgroundPicture(), read);
     setFormat(Format::Dual);

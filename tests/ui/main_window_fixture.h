@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "icon/program_state.h"
+#include "state/program_state.h"
 #include "support/scripted_desktop.h"
 #include "support/test_pictures.h"
 #include "ui/main/main_window.h"
@@ -24,15 +24,15 @@ inline const char* formatName(Format f) {
 }
 
 // Every pixel of a board's image, row by row from the top.
-inline std::vector<Color> boardPixels(const platform::DrawingBoard& board) {
-    const platform::BoardRaster& raster = board.raster();
+inline std::vector<Color> boardPixels(const widgets::DrawingBoard& board) {
+    const convert::BoardRaster& raster = board.raster();
     std::vector<Color> pixels;
     for (int y = 0; y < raster.height(); ++y)
         for (int x = 0; x < raster.width(); ++x) pixels.push_back(raster.pixel(x, y));
     return pixels;
 }
 
-inline bool plain(const platform::DrawingBoard& board) {
+inline bool plain(const widgets::DrawingBoard& board) {
     for (Color c : boardPixels(board))
         if (c != themeBackColor) return false;
     return true;

@@ -14,16 +14,16 @@
 #include <map>
 #include <memory>
 
-#include "platform/app_icon.h"
 #include "support/scripted_desktop.h"
 #include "ui/main/main_window.h"
+#include "widgets/app_icon.h"
 
 namespace icogen {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using platform::DrawingBoard;
 using ui::MainWindow;
+using widgets::DrawingBoard;
 
 const QColor blue(0, 136, 255);    // themeBackColor
 const QColor yellow(255, 255, 0);  // themeTextColor
@@ -142,7 +142,7 @@ TEST_F(MainWindowTest, EveryControlIsLaidOutAsTheTableSays) {
                 EXPECT_EQ(b->clientSize(), row.geometry.size()) << "no border";
                 EXPECT_EQ(b->hasPersistentImage(), row.kind == Kind::PersistentBoard);
                 EXPECT_EQ(b->backgroundColor(), themeBackColor);
-                EXPECT_EQ(b->raster().backgroundMode(), platform::BackgroundMode::CentredShrink);
+                EXPECT_EQ(b->raster().backgroundMode(), convert::BackgroundMode::CentredShrink);
                 EXPECT_EQ(b->brushColor(), rgb(255, 255, 255));
                 EXPECT_TRUE(b->backgroundPicture().empty());
                 // Empty: a plain themeBackColor square on screen.
@@ -234,7 +234,7 @@ TEST_F(MainWindowTest, WindowIsFixedCentredAndTitled) {
         return p.toImage().convertToFormat(QImage::Format_ARGB32);
     };
     EXPECT_EQ(argb(w.windowIcon().pixmap(QSize(28, 32))),
-              argb(QPixmap::fromImage(platform::appIconImage())));
+              argb(QPixmap::fromImage(widgets::appIconImage())));
 }
 
 TEST_F(MainWindowTest, OpensWith32x32CheckedAndTheRadioButtonsExclusive) {
@@ -288,8 +288,8 @@ TEST_F(MainWindowTest, CreatedEventEmptiesOutputIconOnly) {
 }
 
 TEST_F(MainWindowTest, FileDialogComponentStartsWithItsStoredSettings) {
-    const platform::FileDialogComponent& d = window->通用对话框1;
-    EXPECT_EQ(d.kind, platform::FileDialogComponent::Kind::Open);
+    const desktop::FileDialogComponent& d = window->通用对话框1;
+    EXPECT_EQ(d.kind, desktop::FileDialogComponent::Kind::Open);
     EXPECT_TRUE(d.title.isEmpty());
     EXPECT_TRUE(d.fileName.isEmpty());
     EXPECT_EQ(d.filter, u"图像文件|*.bmp;*.jpg;*.gif;*.tif;*.pcx;*.ico;*.cur;*.png"_s);

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <optional>
 
-#include "platform/about_page.h"
+#include "desktop/about_page.h"
 #include "ui/main_window_fixture.h"
 
 namespace icogen::test::mainwin {
@@ -65,7 +65,7 @@ TEST_F(Saving, NothingToSaveRightAfterStartUp) {
     ASSERT_EQ(desktop.messages().size(), 1u);
     EXPECT_EQ(desktop.lastMessage().text, nothingToSave);
     EXPECT_EQ(desktop.lastMessage().title, warning);
-    EXPECT_EQ(desktop.lastMessage().icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(desktop.lastMessage().icon, desktop::MessageIcon::Warning);
     EXPECT_TRUE(desktop.fileDialogs().empty());
     EXPECT_TRUE(desktop.writtenPaths().empty());
 }
@@ -85,8 +85,8 @@ TEST_P(SaveEachFormat, WritesTheIconThenResetsTheWindow) {
     desktop.confirmFileDialog(path("icon"));  // typed without an extension
     window->保存->click();
 
-    const platform::FileDialogComponent& d = desktop.fileDialogs().back();
-    EXPECT_EQ(d.kind, platform::FileDialogComponent::Kind::Save);
+    const desktop::FileDialogComponent& d = desktop.fileDialogs().back();
+    EXPECT_EQ(d.kind, desktop::FileDialogComponent::Kind::Save);
     EXPECT_EQ(d.filter, QStringLiteral("图标文件|*.ico"));
     EXPECT_TRUE(d.fileName.isEmpty());
     EXPECT_EQ(d.defaultExtension, QStringLiteral("ico"));
@@ -126,8 +126,8 @@ TEST_F(Saving, ReplacesAnExistingFileWithExactlyTheIconAfterAsking) {
     ASSERT_EQ(desktop.messages().size(), 1u);
     EXPECT_EQ(desktop.lastMessage().text, replaceQuestion);
     EXPECT_EQ(desktop.lastMessage().title, QStringLiteral("确认"));
-    EXPECT_EQ(desktop.lastMessage().icon, platform::MessageIcon::Question);
-    EXPECT_EQ(desktop.lastMessage().buttons, platform::MessageButtons::YesNoDefaultNo);
+    EXPECT_EQ(desktop.lastMessage().icon, desktop::MessageIcon::Question);
+    EXPECT_EQ(desktop.lastMessage().buttons, desktop::MessageButtons::YesNoDefaultNo);
     EXPECT_EQ(readBack(target), icon);
     EXPECT_TRUE(state.outputIcon.empty());
 }
@@ -139,8 +139,8 @@ struct OverwriteCase {
     const char* name;
     QStringList existing;  // files in the folder, each holding "old"
     QString typed;
-    QString written;                                // the file the icon goes to
-    std::optional<platform::MessageAnswer> answer;  // nullopt: no question is asked
+    QString written;                               // the file the icon goes to
+    std::optional<desktop::MessageAnswer> answer;  // nullopt: no question is asked
 };
 
 void PrintTo(const OverwriteCase& c, std::ostream* os) {
@@ -160,8 +160,8 @@ TEST_P(Overwriting, AsksOnceAboutTheFileWritten) {
     const Snapshot before = Snapshot::of(state, *window);
 
     desktop.confirmFileDialog(folder + u'/' + c.typed);
-    if (c.answer == platform::MessageAnswer::Yes) desktop.answerYes();
-    if (c.answer == platform::MessageAnswer::No) desktop.answerNo();
+    if (c.answer == desktop::MessageAnswer::Yes) desktop.answerYes();
+    if (c.answer == desktop::MessageAnswer::No) desktop.answerNo();
     window->保存->click();
 
     ASSERT_EQ(desktop.messages().size(), c.answer ? 1u : 0u);
@@ -169,7 +169,7 @@ TEST_P(Overwriting, AsksOnceAboutTheFileWritten) {
         EXPECT_EQ(desktop.lastMessage().text, replaceQuestion);
     }
     const QString written = folder + u'/' + c.written;
-    const bool replaced = c.answer != platform::MessageAnswer::No;
+    const bool replaced = c.answer != desktop::MessageAnswer::No;
     EXPECT_EQ(readBack(written), replaced ? before.state.outputIcon : old);
     for (const QString& name : c.existing) {
         if (name != c.written) {
@@ -188,14 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Overwriting,
     ::testing::Values(
         OverwriteCase{"NewFile", {}, "out", "out.ico", std::nullopt},
-        OverwriteCase{"TrailingDotNo", {"out.ico"}, "out.", "out.ico", platform::MessageAnswer::No},
+        OverwriteCase{"TrailingDotNo", {"out.ico"}, "out.", "out.ico", desktop::MessageAnswer::No},
         OverwriteCase{
-            "TrailingDotYes", {"out.ico"}, "out.", "out.ico", platform::MessageAnswer::Yes},
+            "TrailingDotYes", {"out.ico"}, "out.", "out.ico", desktop::MessageAnswer::Yes},
+        OverwriteCase{"HiddenNameNo", {".abc.ico"}, ".abc", ".abc.ico", desktop::MessageAnswer::No},
         OverwriteCase{
-            "HiddenNameNo", {".abc.ico"}, ".abc", ".abc.ico", platform::MessageAnswer::No},
-        OverwriteCase{
-            "HiddenNameYes", {".abc.ico"}, ".abc", ".abc.ico", platform::MessageAnswer::Yes},
-        OverwriteCase{"BareNameNo", {"out.ico"}, "out", "out.ico", platform::MessageAnswer::No},
+            "HiddenNameYes", {".abc.ico"}, ".abc", ".abc.ico", desktop::MessageAnswer::Yes},
+        OverwriteCase{"BareNameNo", {"out.ico"}, "out", "out.ico", desktop::MessageAnswer::No},
         // The typed name exists, but it is not the file written: nothing to ask.
         OverwriteCase{"TypedNameExistsOnly", {"out.", ".abc"}, "out.", "out.ico", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -232,7 +231,7 @@ TEST_F(Saving, AReadOnlyFileIsAFailedSave) {
     EXPECT_EQ(desktop.messages()[0].text, replaceQuestion);
     EXPECT_EQ(desktop.lastMessage().text, QStringLiteral("图标文件保存失败！"));
     EXPECT_EQ(desktop.lastMessage().title, warning);
-    EXPECT_EQ(desktop.lastMessage().icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(desktop.lastMessage().icon, desktop::MessageIcon::Warning);
     EXPECT_EQ(readBack(target), old);
     EXPECT_EQ(QFileInfo(target).permissions() &
                   (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
@@ -270,7 +269,7 @@ TEST_F(Saving, AnEmptyNameIsRefusedAndKeepsEverything) {
 // A write that fails, by the desktop's report or for real on the disk.
 struct FailedWrite {
     const char* name;
-    std::optional<platform::WriteStatus> reported;  // nullopt: a real file system failure
+    std::optional<convert::WriteStatus> reported;  // nullopt: a real file system failure
 };
 
 void PrintTo(const FailedWrite& c, std::ostream* os) {
@@ -297,7 +296,7 @@ TEST_P(FailingSave, WarnsAndKeepsTheIconAndTheWindow) {
     ASSERT_EQ(desktop.messages().size(), 1u);
     EXPECT_EQ(desktop.lastMessage().text, QStringLiteral("图标文件保存失败！"));
     EXPECT_EQ(desktop.lastMessage().title, warning);
-    EXPECT_EQ(desktop.lastMessage().icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(desktop.lastMessage().icon, desktop::MessageIcon::Warning);
     Snapshot::of(state, *window).expectSame(before);
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
@@ -314,10 +313,10 @@ TEST_P(FailingSave, WarnsAndKeepsTheIconAndTheWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailingSave,
     ::testing::Values(FailedWrite{"FolderIsAFile", std::nullopt},
-                      FailedWrite{"CannotCreate", platform::WriteStatus::CannotCreate},
-                      FailedWrite{"WriteFailed", platform::WriteStatus::WriteFailed},
-                      FailedWrite{"VerifyFailed", platform::WriteStatus::VerifyFailed},
-                      FailedWrite{"RenameFailed", platform::WriteStatus::RenameFailed}),
+                      FailedWrite{"CannotCreate", convert::WriteStatus::CannotCreate},
+                      FailedWrite{"WriteFailed", convert::WriteStatus::WriteFailed},
+                      FailedWrite{"VerifyFailed", convert::WriteStatus::VerifyFailed},
+                      FailedWrite{"RenameFailed", convert::WriteStatus::RenameFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Saving, AResultBoardKeepsItsBackgroundPictureThroughASaveButNotAClear) {
@@ -431,7 +430,7 @@ TEST_F(AboutPage, IsALocalFileWithTheShippedPage) {
     ASSERT_TRUE(url.isLocalFile()) << url.toString().toStdString();
     EXPECT_EQ(url.toLocalFile(), home.filePath(QStringLiteral("icogen/about.html")));
     const ByteBuffer page = readBack(url.toLocalFile());
-    const QByteArray html = platform::aboutPageHtml();
+    const QByteArray html = desktop::aboutPageHtml();
     ASSERT_FALSE(html.isEmpty());
     EXPECT_EQ(page, ByteBuffer(html.begin(), html.end()));
     EXPECT_TRUE(html.contains("icogen-convert"));

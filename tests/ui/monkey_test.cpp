@@ -38,18 +38,18 @@
 #include <tuple>
 
 #include "icon/icon_file.h"
-#include "icon/program_state.h"
-#include "platform/color_picker.h"
+#include "state/program_state.h"
 #include "support/scripted_desktop.h"
 #include "support/test_pictures.h"
 #include "ui/editor/editor_window.h"
 #include "ui/main/main_window.h"
+#include "widgets/color_picker.h"
 
 namespace icogen::test {
 namespace {
 
-using platform::FileDialogComponent;
-using platform::MessageAnswer;
+using desktop::FileDialogComponent;
+using desktop::MessageAnswer;
 using ui::EditorWindow;
 
 constexpr std::uint64_t defaultSeed = 20240611;
@@ -390,7 +390,7 @@ class Monkey {
                 return;
             }
             if (what < 25) {
-                ui::PressLabel* label = chance(50) ? e.标签1 : e.标签2;
+                widgets::PressLabel* label = chance(50) ? e.标签1 : e.标签2;
                 note("editor: click " + label->objectName().toStdString());
                 p = centreOf(label);
             } else if (what < 45) {

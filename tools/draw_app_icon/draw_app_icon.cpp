@@ -1,5 +1,5 @@
 // Draws icogen's application icon and writes it as an icon file, byte for byte the one kept in
-// src/platform/resources/app_icon.ico; optionally also as a PNG for desktop menus.
+// src/widgets/resources/app_icon.ico; optionally also as a PNG for desktop menus.
 //
 //   draw_app_icon <out.ico> [<out.png>]
 //

@@ -2,9 +2,9 @@
 // event, and the window's own reaction to Esc and to being closed.
 #include "ui/main/main_window.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -12,8 +12,9 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "platform/app_icon.h"
 #include "ui/main/window_title.h"
+#include "widgets/app_icon.h"
+#include "widgets/ui_helpers.h"
 
 namespace icogen::ui {
 namespace {
@@ -24,34 +25,8 @@ using namespace Qt::Literals::StringLiterals;
 // (the controls start 6 pixels in from the left and 18 from the top).
 constexpr QSize clientSize{330, 222};
 
-QColor toQColor(Color c) {
-    return QColor(redOf(c), greenOf(c), blueOf(c));
-}
-
-// Background and text of windows, group boxes, labels and radio buttons.
-void paintTheme(QWidget& widget) {
-    QPalette p = widget.palette();
-    p.setColor(QPalette::Window, toQColor(themeBackColor));
-    p.setColor(QPalette::WindowText, toQColor(themeTextColor));
-    widget.setPalette(p);
-    widget.setAutoFillBackground(true);
-}
-
-// Push buttons keep the system's colours: every role set from the application palette, so
-// nothing is inherited from the themed window around them.
-void paintSystem(QWidget& widget) {
-    const QPalette system = QApplication::palette(&widget);
-    QPalette p;
-    for (int g = 0; g < QPalette::NColorGroups; ++g) {
-        const auto group = static_cast<QPalette::ColorGroup>(g);
-        for (int r = 0; r < QPalette::NColorRoles; ++r) {
-            const auto role = static_cast<QPalette::ColorRole>(r);
-            if (role == QPalette::NoRole) continue;
-            p.setBrush(group, role, system.brush(group, role));
-        }
-    }
-    widget.setPalette(p);
-}
+using widgets::paintSystem;
+using widgets::paintTheme;
 
 template <typename T>
 T* named(T* widget, const QString& name, int x, int y) {
@@ -69,15 +44,15 @@ QGroupBox* groupBox(QWidget* parent, const QString& name, const QString& title, 
     return box;
 }
 
-platform::DrawingBoard* board(QWidget* parent, const QString& name, int x, int y, int side,
-                              bool persistentImage) {
-    auto* b = named(new platform::DrawingBoard(parent, platform::BorderKind::None,
-                                               QSize(side, side), persistentImage),
+widgets::DrawingBoard* board(QWidget* parent, const QString& name, int x, int y, int side,
+                             bool persistentImage) {
+    auto* b = named(new widgets::DrawingBoard(parent, widgets::BorderKind::None, QSize(side, side),
+                                              persistentImage),
                     name, x, y);
     b->setBackgroundColor(themeBackColor);
-    b->setBackgroundMode(platform::BackgroundMode::CentredShrink);
-    b->setPen(platform::PenStyle::Solid, 1, rgb(0, 0, 0));
-    b->setBrush(platform::BrushStyle::Solid, rgb(255, 255, 255));
+    b->setBackgroundMode(convert::BackgroundMode::CentredShrink);
+    b->setPen(convert::PenStyle::Solid, 1, rgb(0, 0, 0));
+    b->setBrush(convert::BrushStyle::Solid, rgb(255, 255, 255));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
@@ -120,7 +95,7 @@ QString MainWindow::windowTitleText() {
     return QString::fromUtf8(ICOGEN_WINDOW_TITLE);
 }
 
-MainWindow::MainWindow(ProgramState& state, platform::Desktop& desktop,
+MainWindow::MainWindow(ProgramState& state, desktop::Desktop& desktop,
                        std::function<void()> endProgram, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -130,7 +105,7 @@ MainWindow::MainWindow(ProgramState& state, platform::Desktop& desktop,
       endProgram_(std::move(endProgram)) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(windowTitleText());
-    setWindowIcon(platform::appIcon());
+    setWindowIcon(widgets::appIcon());
     setFixedSize(clientSize);
     paintTheme(*this);
 
@@ -179,8 +154,8 @@ void MainWindow::buildLayout() {
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     // The file dialog component's stored settings; picking and saving overwrite some of them.
-    通用对话框1 = platform::FileDialogComponent{};
-    通用对话框1.kind = platform::FileDialogComponent::Kind::Open;
+    通用对话框1 = desktop::FileDialogComponent{};
+    通用对话框1.kind = desktop::FileDialogComponent::Kind::Open;
     通用对话框1.filter = u"图像文件|*.bmp;*.jpg;*.gif;*.tif;*.pcx;*.ico;*.cur;*.png"_s;
     通用对话框1.fileMustExist = true;
     通用对话框1.pathMustExist = true;

@@ -6,12 +6,12 @@
 #include <functional>
 #include <string_view>
 
-#include "icon/program_state.h"
-#include "picture/picture.h"
-#include "platform/desktop.h"
-#include "platform/drawing_board.h"
-#include "platform/file_dialog.h"
-#include "ui/icon_format.h"
+#include "convert/icon_conversion.h"
+#include "desktop/desktop.h"
+#include "desktop/file_dialog.h"
+#include "icon/icon_format.h"
+#include "state/program_state.h"
+#include "widgets/drawing_board.h"
 
 class QGroupBox;
 class QLabel;
@@ -20,11 +20,13 @@ class QRadioButton;
 
 namespace icogen::ui {
 
+using icon::IconFormat;
+
 class MainWindow : public QWidget {
     Q_OBJECT
   public:
     // `endProgram` ends the process at once (release the state, exit code 0); `退出` calls it.
-    MainWindow(ProgramState& state, platform::Desktop& desktop, std::function<void()> endProgram,
+    MainWindow(ProgramState& state, desktop::Desktop& desktop, std::function<void()> endProgram,
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -56,12 +58,12 @@ class MainWindow : public QWidget {
 
     // Controls, named as they are laid out; each also carries its name as objectName.
     QGroupBox* 分组框2 = nullptr;
-    platform::DrawingBoard* 位图画板1 = nullptr;
-    platform::DrawingBoard* 位图画板2 = nullptr;
+    widgets::DrawingBoard* 位图画板1 = nullptr;
+    widgets::DrawingBoard* 位图画板2 = nullptr;
     QGroupBox* 分组框3 = nullptr;
-    platform::DrawingBoard* 图标画板1 = nullptr;
+    widgets::DrawingBoard* 图标画板1 = nullptr;
     QLabel* 标签1 = nullptr;
-    platform::DrawingBoard* 图标画板2 = nullptr;
+    widgets::DrawingBoard* 图标画板2 = nullptr;
     QLabel* 标签2 = nullptr;
     QGroupBox* 分组框1 = nullptr;
     QRadioButton* 单选框1 = nullptr;
@@ -72,7 +74,7 @@ class MainWindow : public QWidget {
     QPushButton* 保存 = nullptr;
     QPushButton* 清除 = nullptr;
     QPushButton* 退出 = nullptr;
-    platform::FileDialogComponent 通用对话框1;
+    desktop::FileDialogComponent 通用对话框1;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,7 +83,7 @@ class MainWindow : public QWidget {
   private:
     // An image drawn on a copy of a result board, not yet shown.
     struct DrawnImage {
-        platform::BoardRaster board;
+        convert::BoardRaster board;
         ByteBuffer pixelRows;
     };
 
@@ -90,11 +92,11 @@ class MainWindow : public QWidget {
     void created();
     void warn(const QString& text);
     void conversionStep(std::string_view step);
-    DrawnImage drawImage(const platform::DrawingBoard& board, const picture::Picture* picture,
-                         int side);
+    DrawnImage drawImage(const widgets::DrawingBoard& board, const picture::Picture* picture,
+                         icon::IconSize size);
 
     ProgramState& state_;
-    platform::Desktop& desktop_;
+    desktop::Desktop& desktop_;
     std::function<void()> endProgram_;
     // The picture the conversion under way decoded; null outside runConversion.
     const picture::Picture* pictureUnderConversion_ = nullptr;

@@ -13,15 +13,15 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/icon_conversion.h"
+#include "convert/icon_conversion.h"
 #include "ui/main/main_window.h"
+#include "widgets/ui_helpers.h"
 
 namespace icogen::ui {
 namespace {
 
 const QString openFilter =
     QStringLiteral("图像文件|*.bmp;*.jpg;*.gif;*.tif;*.pcx;*.ico;*.cur;*.png|所有文件(*.*)|*.*");
-const QString warningTitle = QStringLiteral("警告");
 const QString noPictureText = QStringLiteral("你还未载入图像文件！");
 const QString tooLargeText = QStringLiteral("图像太大，无法读取！");
 const QString notAPictureText = QStringLiteral("不是本程序能读取的图像文件！");
@@ -31,13 +31,13 @@ const QString notAPictureText = QStringLiteral("不是本程序能读取的图�
 class SourcePicture {
   public:
     SourcePicture(const picture::Picture* underConversion,
-                  const platform::DrawingBoard& previewBoard) {
+                  const widgets::DrawingBoard& previewBoard) {
         if (underConversion) {
             picture_ = underConversion;
             return;
         }
-        platform::BusyCursor busy;
-        decoded_ = platform::decodeForConversion(previewBoard.backgroundPicture());
+        desktop::BusyCursor busy;
+        decoded_ = convert::decodeForConversion(previewBoard.backgroundPicture());
         picture_ = decoded_.picture ? &*decoded_.picture : nullptr;
     }
     const picture::Picture* get() const { return picture_; }
@@ -52,7 +52,7 @@ class SourcePicture {
 void MainWindow::selectPicture() {
     // The file name stays as the last open or save left it, so the dialog opens there.
     通用对话框1.filter = openFilter;
-    通用对话框1.kind = platform::FileDialogComponent::Kind::Open;
+    通用对话框1.kind = desktop::FileDialogComponent::Kind::Open;
     通用对话框1.defaultExtension.clear();
 
     const IconFormat format = checkedFormat();
@@ -60,20 +60,20 @@ void MainWindow::selectPicture() {
 
     // Everything a conversion may change, as it is now, to put back when memory runs out. The
     // pictures are shared buffers and the rest is small: keeping them costs no allocation.
-    const platform::SharedBytes preview1 = 位图画板1->sharedBackgroundPicture();
-    const platform::SharedBytes preview2 = 位图画板2->sharedBackgroundPicture();
+    const convert::SharedBytes preview1 = 位图画板1->sharedBackgroundPicture();
+    const convert::SharedBytes preview2 = 位图画板2->sharedBackgroundPicture();
     const std::array<QWidget*, 4> results{图标画板1, 图标画板2, 标签1, 标签2};
     std::array<bool, 4> hidden{};
     for (std::size_t i = 0; i < results.size(); ++i) hidden[i] = results[i]->isHidden();
 
     if (desktop_.showFileDialog(this, 通用对话框1)) {
-        platform::ReadResult read;
+        convert::ReadResult read;
         {
-            platform::BusyCursor busy;
+            desktop::BusyCursor busy;
             read = desktop_.readWholeFile(通用对话框1.fileName);
         }
         // A file too large to read changes nothing, as a conversion that runs out of memory.
-        if (read.status == platform::ReadStatus::TooLarge) {
+        if (read.status == convert::ReadStatus::TooLarge) {
             warn(tooLargeText);
             return;
         }
@@ -105,8 +105,8 @@ void MainWindow::selectPicture() {
 }
 
 void MainWindow::warn(const QString& text) {
-    desktop_.showMessage(this, text, warningTitle, platform::MessageIcon::Warning,
-                         platform::MessageButtons::Ok);
+    desktop_.showMessage(this, text, widgets::warningTitle(), desktop::MessageIcon::Warning,
+                         desktop::MessageButtons::Ok);
 }
 
 void MainWindow::conversionStep(std::string_view step) {
@@ -114,7 +114,7 @@ void MainWindow::conversionStep(std::string_view step) {
 }
 
 void MainWindow::runConversion() {
-    const platform::SharedBytes bytes = 位图画板1->sharedBackgroundPicture();
+    const convert::SharedBytes bytes = 位图画板1->sharedBackgroundPicture();
     if (!bytes) {
         warn(noPictureText);
         return;
@@ -122,8 +122,8 @@ void MainWindow::runConversion() {
 
     picture::DecodeResult decoded;
     {
-        platform::BusyCursor busy;
-        decoded = platform::decodeForConversion(*bytes);
+        desktop::BusyCursor busy;
+        decoded = convert::decodeForConversion(*bytes);
     }
     conversionStep("decoded");
     if (!decoded) {
@@ -165,20 +165,20 @@ void MainWindow::runConversion() {
     }
 }
 
-MainWindow::DrawnImage MainWindow::drawImage(const platform::DrawingBoard& board,
-                                             const picture::Picture* picture, int side) {
+MainWindow::DrawnImage MainWindow::drawImage(const widgets::DrawingBoard& board,
+                                             const picture::Picture* picture, icon::IconSize size) {
     // A copy of the board: the board itself changes only when the conversion is committed.
     DrawnImage drawn{board.raster(), {}};
     // The board is not cleared first: what the picture leaves uncovered (transparent ICO
     // pixels) keeps what the board showed.
-    drawn.pixelRows = platform::drawPixelRows(drawn.board, picture, side);
-    conversionStep(side == 16 ? "16x16 drawn" : "32x32 drawn");
+    drawn.pixelRows = convert::drawPixelRows(drawn.board, picture, icon::side(size));
+    conversionStep(size == icon::IconSize::Size16 ? "16x16 drawn" : "32x32 drawn");
     return drawn;
 }
 
 void MainWindow::convert16() {
     const SourcePicture source(pictureUnderConversion_, *位图画板1);
-    DrawnImage image = drawImage(*图标画板1, source.get(), 16);
+    DrawnImage image = drawImage(*图标画板1, source.get(), icon::IconSize::Size16);
     ByteBuffer icon = icon::fillTemplate16(image.pixelRows);
     // Everything has worked: the board and the state take the results over (moves, no copies).
     图标画板1->setRaster(std::move(image.board));
@@ -188,7 +188,7 @@ void MainWindow::convert16() {
 
 void MainWindow::convert32() {
     const SourcePicture source(pictureUnderConversion_, *位图画板1);
-    DrawnImage image = drawImage(*图标画板2, source.get(), 32);
+    DrawnImage image = drawImage(*图标画板2, source.get(), icon::IconSize::Size32);
     ByteBuffer icon = icon::fillTemplate32(image.pixelRows);
     图标画板2->setRaster(std::move(image.board));
     state_.pixels32 = std::move(image.pixelRows);
@@ -199,11 +199,11 @@ void MainWindow::convertDual() {
     // Both images come from the picture on 位图画板1. 位图画板2 may hold another picture, or
     // none, when the format was changed after the last choice; it is given 位图画板1's (the same
     // buffer, not a copy) once both images are drawn.
-    const platform::SharedBytes bytes = 位图画板1->sharedBackgroundPicture();
+    const convert::SharedBytes bytes = 位图画板1->sharedBackgroundPicture();
 
     const SourcePicture source(pictureUnderConversion_, *位图画板1);
-    DrawnImage image16 = drawImage(*图标画板1, source.get(), 16);
-    DrawnImage image32 = drawImage(*图标画板2, source.get(), 32);
+    DrawnImage image16 = drawImage(*图标画板1, source.get(), icon::IconSize::Size16);
+    DrawnImage image32 = drawImage(*图标画板2, source.get(), icon::IconSize::Size32);
     ByteBuffer icon = icon::fillTemplateDual(image16.pixelRows, image32.pixelRows);
 
     if (位图画板2->sharedBackgroundPicture() != bytes) 位图画板2->shareBackgroundPicture(bytes);

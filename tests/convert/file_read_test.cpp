@@ -1,0 +1,152 @@
+// Reading a picture file whole: the bytes, or the reason why not, for every kind of path a user
+// can name.
+#include "convert/file_read.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace icogen::convert {
+namespace {
+
+const char* statusName(ReadStatus status) {
+    switch (status) {
+        case ReadStatus::Ok:
+            return "Ok";
+        case ReadStatus::NotFound:
+            return "NotFound";
+        case ReadStatus::NotARegularFile:
+            return "NotARegularFile";
+        case ReadStatus::TooLarge:
+            return "TooLarge";
+        case ReadStatus::Unreadable:
+            return "Unreadable";
+    }
+    return "?";
+}
+
+ByteBuffer pattern(std::size_t size) {
+    ByteBuffer bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    return bytes;
+}
+
+void putFile(const QString& path, const ByteBuffer& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())),
+              qint64(bytes.size()));
+}
+
+// A file of `size` bytes that takes no disk space: nothing is written into it.
+void putSparseFile(const QString& path, std::uint64_t size) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(static_cast<qint64>(size)));
+}
+
+struct ReadCase {
+    const char* name;
+    // Makes the thing to read inside `dir` and returns the path to read.
+    std::function<QString(const QTemporaryDir& dir)> make;
+    ReadStatus status;
+    std::size_t bytes = 0;  // how many bytes an Ok read yields (a pattern)
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Reading : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(Reading, GivesTheBytesOrTheReason) {
+    const ReadCase& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = c.make(dir);
+    if (::testing::Test::HasFatalFailure()) return;
+
+    const ReadResult result = readFile(path);
+    EXPECT_EQ(result.status, c.status) << statusName(result.status);
+    EXPECT_EQ(result.ok(), c.status == ReadStatus::Ok);
+    EXPECT_EQ(result.data(), pattern(c.bytes));
+    // No bytes are ever handed out as an empty buffer; none is null.
+    EXPECT_EQ(result.bytes == nullptr, c.bytes == 0);
+    EXPECT_EQ(readFileBytes(path), pattern(c.bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, Reading,
+    ::testing::Values(
+        ReadCase{"picture",
+                 [](const QTemporaryDir& d) {
+                     putFile(d.filePath("p.bmp"), pattern(70000));
+                     return d.filePath("p.bmp");
+                 },
+                 ReadStatus::Ok, 70000},
+        ReadCase{"empty_file",
+                 [](const QTemporaryDir& d) {
+                     putFile(d.filePath("e.png"), {});
+                     return d.filePath("e.png");
+                 },
+                 ReadStatus::Ok},
+        ReadCase{"missing", [](const QTemporaryDir& d) { return d.filePath("missing.png"); },
+                 ReadStatus::NotFound},
+        ReadCase{"no_name", [](const QTemporaryDir&) { return QString(); }, ReadStatus::NotFound},
+        ReadCase{"below_a_file",
+                 [](const QTemporaryDir& d) {
+                     putFile(d.filePath("f"), pattern(3));
+                     return d.filePath("f/p.png");
+                 },
+                 ReadStatus::NotFound},
+        ReadCase{"folder",
+                 [](const QTemporaryDir& d) {
+                     EXPECT_TRUE(QDir().mkdir(d.filePath("folder.png")));
+                     return d.filePath("folder.png");
+                 },
+                 ReadStatus::NotARegularFile},
+        ReadCase{"dev_null", [](const QTemporaryDir&) { return QStringLiteral("/dev/null"); },
+                 ReadStatus::NotARegularFile},
+        // Would never end if it were read.
+        ReadCase{"dev_zero", [](const QTemporaryDir&) { return QStringLiteral("/dev/zero"); },
+                 ReadStatus::NotARegularFile},
+        // Would block, waiting for a writer, if it were opened.
+        ReadCase{"pipe",
+                 [](const QTemporaryDir& d) {
+                     const QString p = d.filePath("pipe.png");
+                     EXPECT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+                     return p;
+                 },
+                 ReadStatus::NotARegularFile},
+        // One byte over the limit: refused from its size, before anything is allocated.
+        ReadCase{"over_the_limit",
+                 [](const QTemporaryDir& d) {
+                     putSparseFile(d.filePath("big.bmp"), maxReadSize + 1);
+                     return d.filePath("big.bmp");
+                 },
+                 ReadStatus::TooLarge},
+        ReadCase{"far_over_the_limit",
+                 [](const QTemporaryDir& d) {
+                     putSparseFile(d.filePath("huge.bmp"), std::uint64_t{1} << 40);
+                     return d.filePath("huge.bmp");
+                 },
+                 ReadStatus::TooLarge}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Reading, AFileThatMayNotBeReadIsUnreadable) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("secret.png");
+    putFile(path, pattern(10));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+    EXPECT_EQ(readFile(path).status, ReadStatus::Unreadable);
+}
+
+}  // namespace
+}  // namespace icogen::convert
