@@ -14,17 +14,21 @@
 namespace icogen::picture::detail {
 
 // The unsigned value of the N bytes at p (N at most 4), in the given byte order. Unchecked: for
-// the checked reads below, and for pixel loops over rows whose length is already checked.
+// the checked reads below, and for pixel loops over rows whose length is already checked. Spelt
+// out per size, in the form compilers turn into one load.
 template <unsigned N>
 constexpr std::uint32_t loadBytes(const std::uint8_t* p,
                                   std::endian order = std::endian::little) noexcept {
     static_assert(N >= 1 && N <= 4);
-    std::uint32_t v = 0;
-    for (unsigned i = 0; i < N; ++i) {
-        const unsigned shift = order == std::endian::little ? 8 * i : 8 * (N - 1 - i);
-        v |= std::uint32_t{p[i]} << shift;
-    }
-    return v;
+    const auto b = [p](unsigned i) { return std::uint32_t{p[i]}; };
+    const bool little = order == std::endian::little;
+    if constexpr (N == 1) return b(0);
+    if constexpr (N == 2) return little ? b(0) | b(1) << 8 : b(0) << 8 | b(1);
+    if constexpr (N == 3)
+        return little ? b(0) | b(1) << 8 | b(2) << 16 : b(0) << 16 | b(1) << 8 | b(2);
+    if constexpr (N == 4)
+        return little ? b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24
+                      : b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
 }
 
 // `count` bytes at `offset`, or none when they are not all inside `bytes`.
