@@ -38,7 +38,7 @@ LINKED = {
 # Quoted includes under this folder name are headers CMake writes into the build tree.
 GENERATED = "icogen/"
 POSIX = re.compile(r"^(unistd|fcntl|dirent|sys/.*|errno|pwd|grp|poll|signal|time|utime|"
-                   r"limits|libgen|fnmatch|glob)\.h$")
+                   r"limits|libgen|fnmatch|glob|dlfcn)\.h$")
 # Angle-bracket includes that are neither the standard library nor POSIX nor a known library.
 STANDARD = re.compile(r"^[a-z_]+$|^c[a-z]+$|^(gtest|gmock|benchmark)/.*$")
 
