@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# Times icogen-convert against ImageMagick and Pillow on three large pictures, one tool after the
-# other, and reports median wall time, median peak memory and the ratios.
+# Times icogen-convert against other tools, the tools taking turns, and reports medians and ratios:
+#   startup  `icogen-convert --version`, and the whole classic run (--size 32) on the 6000x4000 JPEG
+#            against libjpeg-turbo's `djpeg -scale 1/8` on the same file (target <= 1.2x);
+#   classic  --size 16,32 on three large pictures against ImageMagick and Pillow;
+#   modern   --sizes 16,24,32,48,64,128,256 on the JPEG and the PNG against ImageMagick's
+#            icon:auto-resize and Pillow, the 400 Mpx PNG's peak memory, a logo SVG's time.
 #
 #   bench/compare.sh [ICOGEN_CONVERT]      (default: build/bin/icogen-convert; use a Release build)
 #
 # Environment: RUNS (runs per tool and picture, default 5; the 20000x20000 picture gets
-# max(3, RUNS/2)), BENCH_DIR (where the pictures are made and kept, default /tmp/icogen-bench).
-# The peers are Debian packages (imagemagick, python3-pil, time) installed here when missing; they
-# are not needed by the tests.
+# max(3, RUNS/2)), BENCH_DIR (where the pictures are made and kept, default /tmp/icogen-bench),
+# PARTS (which of "startup classic modern" to run, default all three).
+# The peers are Debian packages (imagemagick, python3-pil, time, libjpeg-turbo-progs) installed
+# here when missing; they are not needed by the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 icogen=$(realpath "${1:-build/bin/icogen-convert}")
 runs=${RUNS:-5}
 dir=${BENCH_DIR:-/tmp/icogen-bench}
+parts=${PARTS:-startup classic modern}
+part() { [[ " $parts " == *" $1 "* ]]; }
 [ -x "$icogen" ] || { echo "no icogen-convert at $icogen: build it first (Release)" >&2; exit 2; }
 
 # --- the peers -------------------------------------------------------------------------------
@@ -21,6 +28,7 @@ need=()
 [ -x /usr/bin/convert ] || need+=(imagemagick)
 [ -x /usr/bin/time ] || need+=(time)
 /usr/bin/python3 -c 'import PIL' 2>/dev/null || need+=(python3-pil)
+[ -x /usr/bin/djpeg ] || need+=(libjpeg-turbo-progs)
 if [ ${#need[@]} -gt 0 ]; then
     if [ "$(id -u)" -ne 0 ]; then
         echo "compare.sh needs: ${need[*]}; install them as root: apt-get install ${need[*]}" >&2
@@ -89,11 +97,59 @@ pillow_jpeg='import sys; from PIL import Image; im = Image.open(sys.argv[1]); im
 pillow_png='import sys; from PIL import Image; Image.MAX_IMAGE_PIXELS = None; im = Image.open(sys.argv[1]); im.save(sys.argv[2], sizes=[(16, 16), (32, 32)])'
 
 report=$dir/report.md
+: >"$report"
+status=0
+
+# --- start-up, and the whole run against the bare JPEG decoder ----------------------------------
+# Wall and CPU time of each run come from the Python harness (wait4), finer than /usr/bin/time.
+if part startup; then
+    echo "timing start-up and the JPEG against djpeg, taking turns" >&2
+    c++ -O2 -o "$dir/spawn_time" bench/spawn_time.cpp
+    version_ms=$("$dir/spawn_time" 200 "$icogen" --version)
+    true_ms=$("$dir/spawn_time" 200 /bin/true)
+    "$python" - "$report" "$icogen" "$jpeg" "$out" "$(( runs * 3 ))" "$version_ms" "$true_ms" <<'PY' || status=1
+import os, statistics, subprocess, sys, time
+report, icogen, jpeg, out, runs, version_ms, true_ms = sys.argv[1:]
+runs, version_ms, true_ms = int(runs), float(version_ms), float(true_ms)
+commands = {
+    "djpeg -scale 1/8": ["/usr/bin/djpeg", "-scale", "1/8", "-outfile", f"{out}/djpeg.ppm", jpeg],
+    "icogen-convert --size 32": [icogen, "--size", "32", "--force", "-o", f"{out}/startup.ico", jpeg],
+}
+times = {name: ([], []) for name in commands}
+for _ in range(runs):
+    for name, command in commands.items():
+        start = time.perf_counter()
+        child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+        _, code, usage = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - start
+        if code != 0:
+            sys.exit(f"{name} failed")
+        times[name][0].append(wall * 1000)
+        times[name][1].append((usage.ru_utime + usage.ru_stime) * 1000)
+med = {name: (statistics.median(w), statistics.median(c)) for name, (w, c) in times.items()}
+djpeg, ours = med["djpeg -scale 1/8"], med["icogen-convert --size 32"]
+wall_ratio, cpu_ratio = ours[0] / djpeg[0], ours[1] / djpeg[1]
+with open(report, "a") as f:
+    f.write("| command | median wall time (ms) | median CPU time (ms) |\n|---|---|---|\n")
+    for name, (w, c) in med.items():
+        f.write(f"| `{name}` | {w:.1f} | {c:.1f} |\n")
+    f.write(f"\nicogen-convert --size 32 / djpeg -scale 1/8: wall {wall_ratio:.2f}, "
+            f"CPU {cpu_ratio:.2f} (target <= 1.2)\n\n`icogen-convert --version`: {version_ms:.2f} ms "
+            f"(target <= 5; /bin/true: {true_ms:.2f} ms), median of 200 runs started with "
+            f"posix_spawn\n\n")
+ok = wall_ratio <= 1.2 and version_ms <= 5
+print(f"start-up {version_ms:.2f} ms, JPEG wall ratio {wall_ratio:.2f}, CPU ratio {cpu_ratio:.2f}: "
+      f"{'met' if ok else 'MISSED'}", file=sys.stderr)
+sys.exit(0 if ok else 1)
+PY
+fi
+
+# --- the classic icons against ImageMagick and Pillow -------------------------------------------
+if part classic; then
 {
     echo "| picture | file size | tool | median wall time (s) | median CPU time (s) | median peak RSS (MiB) | wall time / icogen-convert's |"
     echo "|---|---|---|---|---|---|---|"
-} >"$report"
-status=0
+} >>"$report"
 for picture in "$jpeg" "$png" "$huge"; do
     n=$runs
     [ "$picture" = "$huge" ] && n=$(( runs / 2 > 3 ? runs / 2 : 3 ))
@@ -133,5 +189,97 @@ print(f"{name}: ImageMagick/icogen {tm / ti:.2f} (target >= {need_im}), "
 sys.exit(0 if ok else 1)
 PY
 done
+fi
+
+# --- modern icons: seven sizes against ImageMagick and Pillow, memory, SVG -----------------------
+if part modern; then
+    sizes=16,24,32,48,64,128,256
+    {
+        echo
+        echo "| picture | tool | median wall time (s) | median CPU time (s) | median peak RSS (MiB) | wall time / icogen-convert's |"
+        echo "|---|---|---|---|---|---|"
+    } >>"$report"
+    pillow_sizes='[(16, 16), (24, 24), (32, 32), (48, 48), (64, 64), (128, 128), (256, 256)]'
+    for picture in "$jpeg" "$png"; do
+        if [ "$picture" = "$jpeg" ]; then
+            pillow="import sys; from PIL import Image; im = Image.open(sys.argv[1]); im.draft('RGB', (256, 256)); im.save(sys.argv[2], sizes=$pillow_sizes)"
+        else
+            pillow="import sys; from PIL import Image; im = Image.open(sys.argv[1]); im.save(sys.argv[2], sizes=$pillow_sizes)"
+        fi
+        echo "timing $(basename "$picture") to seven sizes, $runs runs of each tool, taking turns" >&2
+        rm -f "$out"/{m-icogen,m-magick,m-pillow}.txt
+        for ((i = 0; i < runs; i++)); do
+            once m-icogen "$icogen" --sizes "$sizes" --force -o "$out/icogen.ico" "$picture"
+            once m-magick "$magick" "$picture" -define icon:auto-resize=256,128,64,48,32,24,16 "$out/magick.ico"
+            once m-pillow "$python" -c "$pillow" "$picture" "$out/pillow.ico"
+        done
+        "$python" - "$report" "$(basename "$picture")" "$out" <<'PY' || status=1
+import statistics, sys
+report, name, out = sys.argv[1:]
+def medians(tool):
+    rows = [[float(v) for v in line.split()] for line in open(f"{out}/{tool}.txt")]
+    return (statistics.median(r[0] for r in rows), statistics.median(r[1] + r[2] for r in rows),
+            statistics.median(r[3] for r in rows) / 1024)
+ti, tm, tp = (medians(t) for t in ("m-icogen", "m-magick", "m-pillow"))
+with open(report, "a") as f:
+    for tool, (t, c, m) in (("icogen-convert", ti), ("ImageMagick", tm), ("Pillow", tp)):
+        ratio = "1" if tool == "icogen-convert" else f"{t / ti[0]:.2f}"
+        f.write(f"| {name} | {tool} | {t:.3f} | {c:.3f} | {m:.1f} | {ratio} |\n")
+ok = tm[0] / ti[0] >= 5 and tp[0] / ti[0] >= 2
+print(f"{name} seven sizes: ImageMagick/icogen {tm[0] / ti[0]:.2f} (target >= 5), "
+      f"Pillow/icogen {tp[0] / ti[0]:.2f} (target >= 2): {'met' if ok else 'MISSED'}", file=sys.stderr)
+sys.exit(0 if ok else 1)
+PY
+    done
+
+    # The 400 Mpx PNG: icogen-convert alone, its peak memory against the file size.
+    echo "timing $(basename "$huge") to seven sizes" >&2
+    rm -f "$out/m-huge.txt"
+    for ((i = 0; i < 3; i++)); do
+        once m-huge "$icogen" --sizes "$sizes" --force -o "$out/icogen.ico" "$huge"
+    done
+    # A logo of a few KiB, drawn at each size from its vector data.
+    logo=$dir/logo.svg
+    "$python" - "$logo" <<'PY'
+import math, sys
+parts = ['<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 512 512">',
+         '<defs><linearGradient id="g" x1="0" y1="0" x2="1" y2="1">'
+         '<stop offset="0" stop-color="#3a7bd5"/><stop offset="1" stop-color="#00d2ff"/>'
+         '</linearGradient></defs>',
+         '<rect x="16" y="16" width="480" height="480" rx="96" fill="url(#g)"/>']
+for i in range(24):
+    a = i * math.pi / 12
+    parts.append(f'<circle cx="{256 + 150 * math.cos(a):.1f}" cy="{256 + 150 * math.sin(a):.1f}" '
+                 f'r="{12 + i % 5 * 4}" fill="#fff" fill-opacity="{0.3 + i % 4 * 0.2:.1f}"/>')
+parts.append('<path d="M160 352 L256 128 L352 352 Z" fill="none" stroke="#fff" stroke-width="28" '
+             'stroke-linejoin="round"/>')
+parts.append('<text x="256" y="470" font-size="48" text-anchor="middle" fill="#fff">icogen</text>')
+parts.append('</svg>')
+open(sys.argv[1], "w").write("\n".join(parts) + "\n")
+PY
+    rm -f "$out/m-svg.txt"
+    for ((i = 0; i < runs; i++)); do
+        once m-svg "$icogen" --sizes "$sizes" --force -o "$out/icogen.ico" "$logo"
+    done
+    "$python" - "$report" "$out" "$(stat -c %s "$huge")" "$(stat -c %s "$logo")" <<'PY' || status=1
+import statistics, sys
+report, out, huge_size, logo_size = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+def medians(tool):
+    rows = [[float(v) for v in line.split()] for line in open(f"{out}/{tool}.txt")]
+    return (statistics.median(r[0] for r in rows), statistics.median(r[3] for r in rows) / 1024)
+(th, mh), (ts, ms) = medians("m-huge"), medians("m-svg")
+limit = huge_size / 2**20 + 64
+with open(report, "a") as f:
+    f.write(f"\n20000x20000 PNG ({huge_size / 2**20:.1f} MiB) to seven sizes: {th:.2f} s, "
+            f"peak {mh:.1f} MiB (target <= {limit:.1f})\n")
+    f.write(f"logo SVG ({logo_size / 1024:.1f} KiB) to seven sizes: {ts:.3f} s (target <= 0.3), "
+            f"peak {ms:.1f} MiB\n")
+ok = mh <= limit and ts <= 0.3
+print(f"400 Mpx PNG peak {mh:.1f} MiB (<= {limit:.1f}), SVG {ts:.3f} s (<= 0.3): "
+      f"{'met' if ok else 'MISSED'}", file=sys.stderr)
+sys.exit(0 if ok else 1)
+PY
+fi
+
 cat "$report"
 exit $status

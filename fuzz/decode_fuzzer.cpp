@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Read every pixel, so that a buffer freed or cut short shows.
     std::uint32_t sum = 0;
     for (const std::uint32_t v : p.pixels) sum += v;
-    static volatile std::uint32_t sink;
+    [[maybe_unused]] static volatile std::uint32_t sink;
     sink = sum;
     return 0;
 }

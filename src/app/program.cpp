@@ -5,8 +5,8 @@
 
 #include "app/lifetime.h"
 #include "app/test_hooks.h"
-#include "app/version.h"
 #include "desktop/qt_desktop.h"
+#include "icogen/version.h"
 #include "ui/main/main_window.h"
 #include "widgets/app_icon.h"
 #include "widgets/program_style.h"

@@ -11,12 +11,26 @@ namespace {
 using picture::AlphaUse;
 using picture::Picture;
 
-// Color is 0x00BBGGRR; the image holds 0xFFRRGGBB.
-QRgb toRgb(Color c) {
-    return qRgb(redOf(c), greenOf(c), blueOf(c));
+// Color is 0x00BBGGRR; the raster holds 0xFFRRGGBB.
+constexpr RasterPixel toPixel(Color c) {
+    return 0xFF000000u | static_cast<RasterPixel>(redOf(c)) << 16 |
+           static_cast<RasterPixel>(greenOf(c)) << 8 | static_cast<RasterPixel>(blueOf(c));
 }
-Color fromRgb(QRgb p) {
-    return rgb(qRed(p), qGreen(p), qBlue(p));
+constexpr std::uint32_t redOfPixel(RasterPixel p) {
+    return (p >> 16) & 0xFF;
+}
+constexpr std::uint32_t greenOfPixel(RasterPixel p) {
+    return (p >> 8) & 0xFF;
+}
+constexpr std::uint32_t blueOfPixel(RasterPixel p) {
+    return p & 0xFF;
+}
+constexpr RasterPixel pixelOf(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return 0xFF000000u | r << 16 | g << 8 | b;
+}
+constexpr Color fromPixel(RasterPixel p) {
+    return rgb(static_cast<int>(redOfPixel(p)), static_cast<int>(greenOfPixel(p)),
+               static_cast<int>(blueOfPixel(p)));
 }
 
 std::uint32_t blendChannel(std::uint32_t src, std::uint32_t dst, std::uint32_t alpha) {
@@ -24,7 +38,7 @@ std::uint32_t blendChannel(std::uint32_t src, std::uint32_t dst, std::uint32_t a
 }
 
 // One source pixel (0xAARRGGBB, straight alpha) over one board pixel.
-QRgb over(std::uint32_t src, QRgb dst, AlphaUse use) {
+RasterPixel over(std::uint32_t src, RasterPixel dst, AlphaUse use) {
     const std::uint32_t a = src >> 24;
     switch (use) {
         case AlphaUse::Opaque:
@@ -37,9 +51,9 @@ QRgb over(std::uint32_t src, QRgb dst, AlphaUse use) {
     }
     if (a == 255) return 0xFF000000u | (src & 0x00FFFFFFu);
     if (a == 0) return dst;
-    return qRgb(static_cast<int>(blendChannel((src >> 16) & 0xFF, qRed(dst), a)),
-                static_cast<int>(blendChannel((src >> 8) & 0xFF, qGreen(dst), a)),
-                static_cast<int>(blendChannel(src & 0xFF, qBlue(dst), a)));
+    return pixelOf(blendChannel((src >> 16) & 0xFF, redOfPixel(dst), a),
+                   blendChannel((src >> 8) & 0xFF, greenOfPixel(dst), a),
+                   blendChannel(src & 0xFF, blueOfPixel(dst), a));
 }
 
 // The picture's pixels at w x h: its own pixels when they already have that size, otherwise
@@ -70,16 +84,25 @@ std::int64_t clampTo(std::int64_t v, std::int64_t lo, std::int64_t hi) {
 }  // namespace
 
 BoardRaster::BoardRaster(int width, int height, Color background)
-    : image_(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32),
+    : width_(width > 0 && height > 0 ? width : 0),
+      height_(width > 0 && height > 0 ? height : 0),
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)),
       background_(background) {
     rebuild();
 }
 
 int BoardRaster::width() const {
-    return image_.width();
+    return width_;
 }
 int BoardRaster::height() const {
-    return image_.height();
+    return height_;
+}
+
+RasterPixel* BoardRaster::line(int y) {
+    return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+}
+const RasterPixel* BoardRaster::line(int y) const {
+    return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
 }
 
 void BoardRaster::setBackgroundColor(Color color) {
@@ -173,8 +196,8 @@ void BoardRaster::decode() {
 }
 
 void BoardRaster::rebuild() {
-    if (image_.isNull()) return;
-    image_.fill(toRgb(background_));
+    if (pixels_.empty()) return;
+    std::fill(pixels_.begin(), pixels_.end(), toPixel(background_));
     if (!picture_) return;
     const Picture& pic = *picture_;
     // A transparent PNG shows over the background colour here, like any other picture with
@@ -199,8 +222,8 @@ void BoardRaster::rebuild() {
             break;
         }
         case BackgroundMode::CentredShrink: {
-            const QRect place = shrinkToFitPlacement(width(), height(), pic.width, pic.height);
-            composite(pic, place.left(), place.top(), place.width(), place.height(), use);
+            const Rect place = shrinkToFitPlacement(width(), height(), pic.width, pic.height);
+            composite(pic, place.x, place.y, place.width, place.height, use);
             break;
         }
     }
@@ -225,14 +248,14 @@ void BoardRaster::compositePixels(const std::uint32_t* px, int w, int h, int lef
     const std::int64_t x1 = clampTo(std::int64_t{left} + w, 0, width());
     const std::int64_t y1 = clampTo(std::int64_t{top} + h, 0, height());
     for (std::int64_t y = y0; y < y1; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(static_cast<int>(y)));
+        RasterPixel* row = line(static_cast<int>(y));
         const std::uint32_t* src = px + static_cast<std::size_t>(y - top) * w;
-        for (std::int64_t x = x0; x < x1; ++x) line[x] = over(src[x - left], line[x], use);
+        for (std::int64_t x = x0; x < x1; ++x) row[x] = over(src[x - left], row[x], use);
     }
 }
 
 void BoardRaster::drawRectangle(int left, int top, int right, int bottom) {
-    if (image_.isNull()) return;
+    if (pixels_.empty()) return;
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     if (left == right || top == bottom) return;
@@ -243,26 +266,26 @@ void BoardRaster::drawRectangle(int left, int top, int right, int bottom) {
 
     // The inside, strictly within the outline.
     if (brushStyle_ == BrushStyle::Solid) {
-        const QRgb fill = toRgb(brushColor_);
+        const RasterPixel fill = toPixel(brushColor_);
         const std::int64_t x0 = clampTo(l + pw, 0, W), x1 = clampTo(r - pw, 0, W);
         const std::int64_t y0 = clampTo(t + pw, 0, H), y1 = clampTo(b - pw, 0, H);
         for (std::int64_t y = y0; y < y1; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image_.scanLine(static_cast<int>(y)));
-            std::fill(line + x0, line + x1, fill);
+            RasterPixel* row = line(static_cast<int>(y));
+            std::fill(row + x0, row + x1, fill);
         }
     }
 
     // The outline: the outermost pen-width columns and rows. A dotted pen (one pixel wide) sets
     // only the pixels whose x + y is even and leaves the gaps as they were.
-    const QRgb pen = toRgb(penColor_);
+    const RasterPixel pen = toPixel(penColor_);
     const bool dotted = penStyle_ == PenStyle::Dotted && penWidth_ == 1;
     const std::int64_t x0 = clampTo(l, 0, W), x1 = clampTo(r, 0, W);
     const std::int64_t y0 = clampTo(t, 0, H), y1 = clampTo(b, 0, H);
     for (std::int64_t y = y0; y < y1; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(static_cast<int>(y)));
+        RasterPixel* row = line(static_cast<int>(y));
         const bool edgeRow = y < t + pw || y >= b - pw;
         auto plot = [&](std::int64_t x) {
-            if (!dotted || ((x + y) & 1) == 0) line[x] = pen;
+            if (!dotted || ((x + y) & 1) == 0) row[x] = pen;
         };
         if (edgeRow) {
             for (std::int64_t x = x0; x < x1; ++x) plot(x);
@@ -275,7 +298,7 @@ void BoardRaster::drawRectangle(int left, int top, int right, int bottom) {
 
 void BoardRaster::drawPoint(int x, int y, Color color) {
     if (x < 0 || y < 0 || x >= width() || y >= height()) return;
-    reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = toRgb(color);
+    line(y)[x] = toPixel(color);
 }
 
 void BoardRaster::drawPicture(const Picture& pic, int x, int y) {
@@ -290,7 +313,7 @@ void BoardRaster::drawPictureStretched(const Picture* pic, int left, int top, in
 
 Color BoardRaster::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width() || y >= height()) return 0;
-    return fromRgb(reinterpret_cast<const QRgb*>(image_.constScanLine(y))[x]);
+    return fromPixel(line(y)[x]);
 }
 
 ByteBuffer BoardRaster::snapshot() const {
@@ -319,24 +342,27 @@ ByteBuffer BoardRaster::snapshot() const {
     put32(30, 0);  // BI_RGB
     put32(34, pixelBytes);
     for (std::uint32_t row = 0; row < h; ++row) {
-        const auto* line =
-            reinterpret_cast<const QRgb*>(image_.constScanLine(static_cast<int>(h - 1 - row)));
+        const RasterPixel* src = line(static_cast<int>(h - 1 - row));
         std::uint8_t* dst = out.data() + 54 + std::size_t{row} * stride;
         for (std::uint32_t x = 0; x < w; ++x) {
-            dst[3 * x] = static_cast<std::uint8_t>(qBlue(line[x]));
-            dst[3 * x + 1] = static_cast<std::uint8_t>(qGreen(line[x]));
-            dst[3 * x + 2] = static_cast<std::uint8_t>(qRed(line[x]));
+            dst[3 * x] = static_cast<std::uint8_t>(blueOfPixel(src[x]));
+            dst[3 * x + 1] = static_cast<std::uint8_t>(greenOfPixel(src[x]));
+            dst[3 * x + 2] = static_cast<std::uint8_t>(redOfPixel(src[x]));
         }
     }
     return out;
 }
 
-const QImage& BoardRaster::image() const {
-    return image_;
+const RasterPixel* BoardRaster::pixels() const {
+    return pixels_.empty() ? nullptr : pixels_.data();
 }
 
-QRect BoardRaster::shrinkToFitPlacement(int boardWidth, int boardHeight, std::uint32_t pictureWidth,
-                                        std::uint32_t pictureHeight) {
+int BoardRaster::stride() const {
+    return width_;
+}
+
+Rect BoardRaster::shrinkToFitPlacement(int boardWidth, int boardHeight, std::uint32_t pictureWidth,
+                                       std::uint32_t pictureHeight) {
     if (boardWidth <= 0 || boardHeight <= 0 || pictureWidth == 0 || pictureHeight == 0) return {};
     const std::uint64_t W = static_cast<std::uint64_t>(boardWidth);
     const std::uint64_t H = static_cast<std::uint64_t>(boardHeight);
@@ -357,7 +383,7 @@ QRect BoardRaster::shrinkToFitPlacement(int boardWidth, int boardHeight, std::ui
         static_cast<int>((static_cast<std::int64_t>(W) - static_cast<std::int64_t>(w)) / 2);
     const auto y =
         static_cast<int>((static_cast<std::int64_t>(H) - static_cast<std::int64_t>(h)) / 2);
-    return QRect(x, y, static_cast<int>(w), static_cast<int>(h));
+    return Rect{x, y, static_cast<int>(w), static_cast<int>(h)};
 }
 
 }  // namespace icogen::convert

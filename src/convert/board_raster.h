@@ -2,11 +2,11 @@
 // keep one as their persistent image, and icogen-convert uses one without any window.
 #pragma once
 
-#include <QImage>
-#include <QRect>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "convert/colors.h"
 #include "convert/shared_bytes.h"
 #include "icon/icon_file.h"
 #include "picture/picture.h"
@@ -17,10 +17,23 @@ enum class PenStyle { Solid, Dotted };
 enum class BrushStyle { Solid, Hollow };
 enum class BackgroundMode { TopLeft, Tiled, CentredShrink };
 
+// A rectangle of board pixels: its top-left corner and its size.
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// A board pixel as the raster stores it: 0xFFRRGGBB, the layout of an RGB32 screen image.
+using RasterPixel = std::uint32_t;
+
 class BoardRaster {
   public:
     BoardRaster(int width, int height, Color background = themeBackColor);
 
+    // A width or height below 1 makes an empty raster (0 x 0).
     int width() const;
     int height() const;
 
@@ -69,13 +82,16 @@ class BoardRaster {
     // BITMAPINFOHEADER, no palette, rows padded to 4 bytes.
     ByteBuffer snapshot() const;
 
-    // RGB32 image for painting on screen.
-    const QImage& image() const;
+    // The pixels for painting on screen: rows top-down, stride() pixels from one row to the
+    // next, each 0xFFRRGGBB. Valid until the raster is next changed, moved or assigned to; null
+    // for an empty raster.
+    const RasterPixel* pixels() const;
+    int stride() const;
 
     // Where a picture of the given original size lands on a board of this size in the
     // centred-shrunk-to-fit mode.
-    static QRect shrinkToFitPlacement(int boardWidth, int boardHeight, std::uint32_t pictureWidth,
-                                      std::uint32_t pictureHeight);
+    static Rect shrinkToFitPlacement(int boardWidth, int boardHeight, std::uint32_t pictureWidth,
+                                     std::uint32_t pictureHeight);
 
   private:
     void decode();
@@ -85,7 +101,12 @@ class BoardRaster {
     void compositePixels(const std::uint32_t* pixels, int width, int height, int left, int top,
                          picture::AlphaUse use);
 
-    QImage image_;
+    RasterPixel* line(int y);
+    const RasterPixel* line(int y) const;
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<RasterPixel> pixels_;  // width_ * height_, rows top-down
     Color background_;
     SharedBytes pictureBytes_;
     BackgroundMode mode_ = BackgroundMode::CentredShrink;

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <new>
@@ -39,20 +38,20 @@ class OpenFile {
 
 }  // namespace
 
-ReadResult readFile(const QString& path) {
-    if (path.isEmpty()) return failed(ReadStatus::NotFound);
-    const QByteArray name = QFile::encodeName(path);
+ReadResult readFile(const std::string& localPath) {
+    if (localPath.empty()) return failed(ReadStatus::NotFound);
+    const char* name = localPath.c_str();
 
     // Only regular files are opened at all: opening a device can have effects of its own, and
     // reading one or a pipe could block or never end.
     struct stat info {};
-    if (::stat(name.constData(), &info) != 0) return failed(statusOfErrno(errno));
+    if (::stat(name, &info) != 0) return failed(statusOfErrno(errno));
     if (!S_ISREG(info.st_mode)) return failed(ReadStatus::NotARegularFile);
 
     // Non-blocking, so that a pipe put in the file's place since does not wait for a writer.
     int raw = -1;
     do {
-        raw = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        raw = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (raw < 0 && errno == EINTR);
     if (raw < 0) return failed(statusOfErrno(errno));
     const OpenFile file(raw);
@@ -87,8 +86,8 @@ ReadResult readFile(const QString& path) {
     return ReadResult{ReadStatus::Ok, std::move(bytes)};
 }
 
-ByteBuffer readFileBytes(const QString& path) {
-    return readFile(path).data();
+ByteBuffer readFileBytes(const std::string& localPath) {
+    return readFile(localPath).data();
 }
 
 std::string maxReadSizeText() {

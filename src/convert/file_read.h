@@ -3,7 +3,6 @@
 // reasons and neither has to guess them afterwards.
 #pragma once
 
-#include <QString>
 #include <cstdint>
 #include <string>
 
@@ -33,11 +32,12 @@ struct ReadResult {
     const ByteBuffer& data() const { return bytesOf(bytes); }
 };
 
-// All of the file's bytes, unchanged, in one buffer, or the reason why not.
-ReadResult readFile(const QString& path);
+// All of the file's bytes, unchanged, in one buffer filled by one read, or the reason why not.
+// `localPath` is in the local (file system) encoding; an empty one names no file.
+ReadResult readFile(const std::string& localPath);
 
 // The bytes alone, empty whatever the reason; for callers that only read files back.
-ByteBuffer readFileBytes(const QString& path);
+ByteBuffer readFileBytes(const std::string& localPath);
 
 // The limit as people write it: "1 GiB".
 std::string maxReadSizeText();

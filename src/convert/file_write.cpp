@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
 
 namespace icogen::convert {
 namespace {
@@ -49,8 +49,8 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 }
 
 // Reads the file back and compares it with what was meant to be written.
-bool sameContent(const QByteArray& path, const ByteBuffer& expected) {
-    Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+bool sameContent(const std::string& path, const ByteBuffer& expected) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return false;
     std::uint8_t chunk[65536];
     std::size_t offset = 0;
@@ -69,35 +69,61 @@ bool sameContent(const QByteArray& path, const ByteBuffer& expected) {
     return offset == expected.size();
 }
 
+// The file a write to `path` replaces: a symbolic link that leads somewhere is replaced by what it
+// points to (one step, taken relative to the link's folder), never the link itself. Absolute and
+// without "." or ".." steps; an empty file name when the path ends in a separator.
+std::filesystem::path writeTarget(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path target = fs::absolute(fs::path(path), error);
+    if (error) return {};
+    target = target.lexically_normal();
+    struct stat link {};
+    struct stat pointed {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+        ::stat(path.c_str(), &pointed) == 0) {
+        const fs::path to = fs::read_symlink(fs::path(path), error);
+        if (!error && !to.empty()) target = (target.parent_path() / to).lexically_normal();
+    }
+    return target;
+}
+
+// A name no other writer picks: "0" to "zzzzzzzzzzzzz" from 64 random bits.
+std::string randomName() {
+    std::random_device device;
+    std::uint64_t value = (std::uint64_t{device()} << 32) ^ device();
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[value % 36]);
+        value /= 36;
+    } while (value != 0);
+    return digits;
+}
+
 }  // namespace
 
-WriteStatus writeFileAtomically(const QString& path, const ByteBuffer& bytes) {
-    if (path.isEmpty()) return WriteStatus::CannotCreate;
-    QFileInfo info(path);
-    // Writing through a symbolic link replaces the file it points to, not the link.
-    if (info.isSymLink() && info.exists()) info = QFileInfo(info.symLinkTarget());
-    const QString folder = info.absolutePath();
-    const QString name = info.fileName();
-    if (name.isEmpty()) return WriteStatus::CannotCreate;
+WriteStatus writeFileAtomically(const std::string& localPath, const ByteBuffer& bytes) {
+    if (localPath.empty()) return WriteStatus::CannotCreate;
+    const std::filesystem::path targetPath = writeTarget(localPath);
+    const std::string folder = targetPath.parent_path().string();
+    if (targetPath.filename().empty()) return WriteStatus::CannotCreate;
 
     // Keep the permissions of a file that is replaced.
     mode_t mode = 0666;  // less the umask
     struct stat existing {};
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    const bool replacing = ::stat(target.constData(), &existing) == 0;
+    const std::string target = targetPath.string();
+    const bool replacing = ::stat(target.c_str(), &existing) == 0;
     if (replacing && S_ISDIR(existing.st_mode)) return WriteStatus::CannotCreate;
     // The rename below would replace a file its owner protected: refuse instead.
-    if (replacing && isWriteProtected(target.constData())) return WriteStatus::ReadOnly;
+    if (replacing && isWriteProtected(target.c_str())) return WriteStatus::ReadOnly;
 
     // A short name of its own, not the target's name plus a suffix: a target name near the
     // 255-byte limit must not make the temporary name too long.
-    QByteArray temp;
+    std::string temp;
     int rawFd = -1;
     for (int attempt = 0; attempt < 16 && rawFd < 0; ++attempt) {
-        temp = QFile::encodeName(folder + QStringLiteral("/.icogen-") +
-                                 QString::number(QRandomGenerator::global()->generate64(), 36) +
-                                 QStringLiteral(".tmp"));
-        rawFd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        temp = folder + (folder.ends_with('/') ? "" : "/") + ".icogen-" + randomName() + ".tmp";
+        rawFd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (rawFd < 0 && errno != EEXIST) break;
     }
     if (rawFd < 0) return WriteStatus::CannotCreate;
@@ -105,7 +131,7 @@ WriteStatus writeFileAtomically(const QString& path, const ByteBuffer& bytes) {
 
     auto fail = [&](WriteStatus status) {
         fd.close();
-        ::unlink(temp.constData());
+        ::unlink(temp.c_str());
         return status;
     };
 
@@ -114,18 +140,18 @@ WriteStatus writeFileAtomically(const QString& path, const ByteBuffer& bytes) {
     if (::fsync(fd.get()) != 0) return fail(WriteStatus::WriteFailed);
     if (!fd.close()) return fail(WriteStatus::WriteFailed);
     if (!sameContent(temp, bytes)) return fail(WriteStatus::VerifyFailed);
-    if (::rename(temp.constData(), target.constData()) != 0) return fail(WriteStatus::RenameFailed);
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(WriteStatus::RenameFailed);
 
     // Make the rename itself durable; a failure here leaves the new file in place.
-    Fd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
     return WriteStatus::Ok;
 }
 
-bool pathExists(const QString& path) {
-    if (path.isEmpty()) return false;
+bool pathExists(const std::string& localPath) {
+    if (localPath.empty()) return false;
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return ::lstat(localPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool isWriteProtected(const char* localPath) {

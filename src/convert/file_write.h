@@ -3,7 +3,7 @@
 // and icogen-convert save with this.
 #pragma once
 
-#include <QString>
+#include <string>
 
 #include "icon/icon_file.h"
 
@@ -12,10 +12,12 @@ namespace icogen::convert {
 // ReadOnly: the target exists and may not be written (see isWriteProtected); it is left alone.
 enum class WriteStatus { Ok, CannotCreate, WriteFailed, VerifyFailed, RenameFailed, ReadOnly };
 
+// Paths are in the local (file system) encoding.
+
 // A target that may not be written is refused (WriteStatus::ReadOnly), not replaced.
-WriteStatus writeFileAtomically(const QString& path, const ByteBuffer& bytes);
+WriteStatus writeFileAtomically(const std::string& localPath, const ByteBuffer& bytes);
 // Something other than a folder lies at the path: a file, or a link, even one leading nowhere.
-bool pathExists(const QString& path);
+bool pathExists(const std::string& localPath);
 // The existing file at the path (a link is followed) may not be written: access(W_OK) fails, or
 // none of its write bits is set. The second holds for root too, who passes every access check.
 // False when there is no such file or it is a folder. `localPath` is in the local encoding.

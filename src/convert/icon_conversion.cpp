@@ -1,6 +1,7 @@
 #include "convert/icon_conversion.h"
 
 #include "convert/board_raster.h"
+#include "convert/colors.h"
 
 namespace icogen::convert {
 
@@ -17,11 +18,11 @@ ByteBuffer lastBytes(std::span<const std::uint8_t> snapshot, std::size_t count) 
 
 ConvertedIcon convertPicture(const picture::Picture& picture, IconSizes sizes) {
     ConvertedIcon result;
-    if (sizes != IconSizes::Size32) {
+    if (icon::hasSize(sizes, icon::IconSize::Size16)) {
         BoardRaster board(16, 16, themeBackColor);
         result.pixels16 = drawPixelRows(board, &picture, 16);
     }
-    if (sizes != IconSizes::Size16) {
+    if (icon::hasSize(sizes, icon::IconSize::Size32)) {
         BoardRaster board(32, 32, themeBackColor);
         result.pixels32 = drawPixelRows(board, &picture, 32);
     }
@@ -34,6 +35,8 @@ ConvertedIcon convertPicture(const picture::Picture& picture, IconSizes sizes) {
             break;
         case IconSizes::Dual:
             result.icon = icon::fillTemplateDual(result.pixels16, result.pixels32);
+            break;
+        case IconSizes::None:
             break;
     }
     return result;

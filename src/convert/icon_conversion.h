@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <span>
 
+#include "convert/colors.h"
 #include "icon/icon_file.h"
+#include "icon/icon_format.h"
 #include "picture/picture.h"
 
 namespace icogen::convert {
@@ -21,7 +23,8 @@ namespace icogen::convert {
 // pixels.
 inline constexpr std::uint32_t conversionSizeHint = 256;
 
-enum class IconSizes { Size16, Size32, Dual };
+// The sizes a conversion makes, in the vocabulary of icon/ (None makes an empty icon).
+using IconSizes = icon::IconFormat;
 
 // The picture as a conversion needs it, with the shared size hint.
 picture::DecodeResult decodeForConversion(std::span<const std::uint8_t> bytes);

@@ -41,7 +41,9 @@ QString writtenInto(const QString& folder, const QByteArray& html) {
     const QString path = folder + QStringLiteral("/about.html");
     if (holds(path, html)) return path;
     const ByteBuffer bytes(html.begin(), html.end());
-    return convert::writeFileAtomically(path, bytes) == convert::WriteStatus::Ok ? path : QString();
+    return convert::writeFileAtomically(localPath(path), bytes) == convert::WriteStatus::Ok
+               ? path
+               : QString();
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // QtDesktop shows the real thing; tests use a scripted double.
 #pragma once
 
+#include <QFile>
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <string>
 
 #include "convert/file_read.h"
 #include "convert/file_write.h"
@@ -19,6 +21,14 @@ namespace icogen::desktop {
 
 using convert::ReadResult;
 using convert::WriteStatus;
+
+// A path as convert/'s file functions take it, in the local (file system) encoding, and back.
+inline std::string localPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+inline QString fromLocalPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 enum class MessageIcon { Warning, Information, Question };
 // YesNoDefaultNo: Enter answers No, for a question whose Yes loses something.

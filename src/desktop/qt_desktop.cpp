@@ -68,15 +68,15 @@ void QtDesktop::runModal(QDialog& window) {
 }
 
 ReadResult QtDesktop::readWholeFile(const QString& path) {
-    return convert::readFile(path);
+    return convert::readFile(localPath(path));
 }
 
 WriteStatus QtDesktop::writeWholeFile(const QString& path, const ByteBuffer& bytes) {
-    return convert::writeFileAtomically(path, bytes);
+    return convert::writeFileAtomically(localPath(path), bytes);
 }
 
 bool QtDesktop::fileExists(const QString& path) {
-    return convert::pathExists(path);
+    return convert::pathExists(localPath(path));
 }
 
 int QtDesktop::localSeconds() {

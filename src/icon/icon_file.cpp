@@ -124,14 +124,14 @@ ByteBuffer fillTemplateDual(std::span<const std::uint8_t> pixels16,
     return file;
 }
 
-void patchWorkIcon(ByteBuffer& workIcon, int size, int x, int y, bool transparent, Color color) {
-    const int w = size == 1 ? 16 : 32;
-    const std::size_t expected = size == 1 ? template16Size : template32Size;
-    if (workIcon.size() != expected || x < 1 || x > w || y < 1 || y > w) return;
+void patchWorkIcon(ByteBuffer& workIcon, IconSize size, int x, int y, bool transparent,
+                   Color color) {
+    const ImageLayout& image = oneImageLayout(size);
+    if (workIcon.size() != oneImageFileSize(size) || x < 1 || x > image.width || y < 1 ||
+        y > image.width)
+        return;
 
-    // The pixel's colour bytes; rows are stored bottom-up, so top-down row y is row W - y.
-    const std::size_t p = 62 + static_cast<std::size_t>(w - y) * 3 * w +
-                          static_cast<std::size_t>(x - 1) * 3;
+    const std::size_t p = pixelAddress(image, x - 1, y - 1);
     if (!transparent) {
         workIcon[p] = static_cast<std::uint8_t>(blueOf(color));
         workIcon[p + 1] = static_cast<std::uint8_t>(greenOf(color));
@@ -139,21 +139,14 @@ void patchWorkIcon(ByteBuffer& workIcon, int size, int x, int y, bool transparen
         return;  // a colour never clears a mask bit
     }
     std::copy(transparentFill.begin(), transparentFill.end(), workIcon.begin() + p);
-
-    // A 16-pixel mask row is read as a 16-bit number (its two padding bytes stay untouched),
-    // a 32-pixel row as a 32-bit number.
-    const std::size_t m = size == 1 ? 830 + static_cast<std::size_t>(16 - y) * 4
-                                    : 3134 + static_cast<std::size_t>(32 - y) * 4;
-    const int rowBytes = size == 1 ? 2 : 4;
-    std::uint32_t row = 0;
-    for (int i = 0; i < rowBytes; ++i) row |= static_cast<std::uint32_t>(workIcon[m + i]) << (8 * i);
-    row |= std::uint32_t{1} << maskRowBit(x);
-    for (int i = 0; i < rowBytes; ++i) workIcon[m + i] = static_cast<std::uint8_t>(row >> (8 * i));
+    const MaskBit bit = maskBitAddress(image, x - 1, y - 1);
+    workIcon[bit.byte] |= bit.value;
 }
 
 bool isTwoImageFile(std::span<const std::uint8_t> bytes) {
     const auto dual = templateDual();
-    constexpr std::size_t directory = 38;  // ICONDIR and both ICONDIRENTRYs
+    // ICONDIR and both ICONDIRENTRYs: everything before the first image block.
+    const auto directory = static_cast<std::ptrdiff_t>(layoutDual16.block);
     return bytes.size() == templateDualSize &&
            std::equal(dual.begin(), dual.begin() + directory, bytes.begin());
 }

@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "icon/icon_format.h"
+
 namespace icogen {
 
 // An owned run of bytes; empty means length 0.
@@ -23,13 +25,15 @@ constexpr Color rgb(int r, int g, int b) {
     return static_cast<Color>(r & 0xFF) | static_cast<Color>(g & 0xFF) << 8 |
            static_cast<Color>(b & 0xFF) << 16;
 }
-constexpr int redOf(Color c) { return static_cast<int>(c & 0xFF); }
-constexpr int greenOf(Color c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int blueOf(Color c) { return static_cast<int>((c >> 16) & 0xFF); }
-
-// Background of both windows and nearly every control, and the colour of their texts.
-inline constexpr Color themeBackColor = 0x00FF8800;  // RGB(0, 136, 255)
-inline constexpr Color themeTextColor = 0x0000FFFF;  // RGB(255, 255, 0)
+constexpr int redOf(Color c) {
+    return static_cast<int>(c & 0xFF);
+}
+constexpr int greenOf(Color c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int blueOf(Color c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 namespace icon {
 
@@ -53,12 +57,12 @@ inline constexpr std::array<std::uint8_t, 3> transparentFill{0, 0, 0};
 
 // Where one image of one template lies. Offsets are absolute within the file.
 struct ImageLayout {
-    int width;               // 16 or 32; the image is square
-    std::size_t entry;       // its ICONDIRENTRY
-    std::size_t block;       // its image block (BITMAPINFOHEADER first)
-    std::size_t blockSize;   // 872 or 3,240
-    std::size_t xorBitmap;   // 3 bytes a pixel, rows bottom-up
-    std::size_t andMask;     // 4 bytes a row, rows bottom-up
+    int width;              // 16 or 32; the image is square
+    std::size_t entry;      // its ICONDIRENTRY
+    std::size_t block;      // its image block (BITMAPINFOHEADER first)
+    std::size_t blockSize;  // 872 or 3,240
+    std::size_t xorBitmap;  // 3 bytes a pixel, rows bottom-up
+    std::size_t andMask;    // 4 bytes a row, rows bottom-up
 };
 
 inline constexpr ImageLayout layout16{16, 6, 22, 872, 62, 830};
@@ -86,11 +90,27 @@ ByteBuffer fillTemplate32(std::span<const std::uint8_t> pixels32);
 ByteBuffer fillTemplateDual(std::span<const std::uint8_t> pixels16,
                             std::span<const std::uint8_t> pixels32);
 
-// Writes one pixel of a one-image working icon. size is 1 (16x16) or anything else (32x32);
-// x and y are 1-based, y counted from the top. A transparent pixel gets transparentFill and its
-// mask bit set; a colour pixel gets the blue, green, red bytes of `color` and keeps its mask bit.
-// Coordinates outside 1..W, or an icon of the wrong length, change nothing.
-void patchWorkIcon(ByteBuffer& workIcon, int size, int x, int y, bool transparent, Color color);
+// The one image of the 16x16 or the 32x32 one-image template, and that file's length.
+constexpr const ImageLayout& oneImageLayout(IconSize size) {
+    return size == IconSize::Size16 ? layout16 : layout32;
+}
+constexpr std::size_t oneImageFileSize(IconSize size) {
+    return size == IconSize::Size16 ? template16Size : template32Size;
+}
+
+// Writes one pixel of a one-image working icon of the given size. x and y are 1-based, y counted
+// from the top. A transparent pixel gets transparentFill and its mask bit set (a 16-pixel mask
+// row's two padding bytes stay untouched); a colour pixel gets the blue, green, red bytes of
+// `color` and keeps its mask bit. Coordinates outside 1..W, or an icon of the wrong length,
+// change nothing.
+void patchWorkIcon(ByteBuffer& workIcon, IconSize size, int x, int y, bool transparent,
+                   Color color);
+
+// The same with the size as the state record's size code: 1 (16x16) or anything else (32x32).
+inline void patchWorkIcon(ByteBuffer& workIcon, int sizeCode, int x, int y, bool transparent,
+                          Color color) {
+    patchWorkIcon(workIcon, sizeOfCode(sizeCode), x, y, transparent, color);
+}
 
 // True when `bytes` is a two-image file whose directory is the one of templateDual.
 bool isTwoImageFile(std::span<const std::uint8_t> bytes);

@@ -11,15 +11,16 @@ constexpr std::uint64_t kFileHeaderSize = 14;
 }
 
 DecodeResult decodeBmp(Bytes bytes, const DecodeOptions& options) {
-    if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') return fail(Failure::NotAPicture);
+    if (!startsWith(bytes, {'B', 'M'})) return fail(Failure::NotAPicture);
     const auto pixelOffset = readU32(bytes, 10);
     if (!pixelOffset) return fail(Failure::Corrupt);
 
     const Bytes dib = tailOf(bytes, kFileHeaderSize);
-    const DibHeaderResult parsed = readDibHeader(dib);
-    if (!parsed.header) return fail(parsed.failure);
-    const DibHeader& h = *parsed.header;
-    if (const auto tooBig = checkSize(h.width, h.height, options.limits)) return fail(*tooBig);
+    const Result<DibHeader> parsed = readDibHeader(dib);
+    if (!parsed) return fail(parsed.failure);
+    const DibHeader& h = *parsed;
+    if (const Check size = checkSize(h.width, h.height, options.limits); !size)
+        return fail(size.failure);
 
     // The palette lies between the header (and its masks) and the pixels. A pixel offset of 0
     // means the pixels follow the declared palette.
@@ -62,12 +63,10 @@ DecodeResult decodeBmp(Bytes bytes, const DecodeOptions& options) {
     if (rows.delivered == 0) return fail(Failure::Corrupt);
 
     // Rows a truncated file never delivered are transparent black, like the pixels RLE skips.
-    auto pixels = reducer.finish(0x00000000);
-    DecodeResult result;
-    result.picture = makePicture(Kind::Bmp, width, height, reducer.outWidth(), reducer.outHeight(),
-                                 std::move(pixels), AlphaUse::Opaque);
-    result.picture->alphaMeaningful = drawn.useAlpha;
-    return result;
+    Picture picture = makePicture(Kind::Bmp, width, height, reducer.outWidth(), reducer.outHeight(),
+                                  reducer.finish(0x00000000), AlphaUse::Opaque);
+    picture.alphaMeaningful = drawn.useAlpha;
+    return picture;
 }
 
 }  // namespace icogen::picture::detail

@@ -24,12 +24,6 @@ bool isWindowsHeaderSize(std::uint32_t size) {
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
-DibHeaderResult failed(Failure f) {
-    DibHeaderResult r;
-    r.failure = f;
-    return r;
-}
-
 // One colour channel of a 16 or 32-bit pixel, scaled to 0..255.
 struct Channel {
     std::uint32_t mask = 0;
@@ -51,9 +45,9 @@ struct Channel {
 
 }  // namespace
 
-DibHeaderResult readDibHeader(std::span<const std::uint8_t> dib) {
+Result<DibHeader> readDibHeader(std::span<const std::uint8_t> dib) {
     const auto sizeField = readU32(dib, 0);
-    if (!sizeField) return failed(Failure::Corrupt);
+    if (!sizeField) return fail(Failure::Corrupt);
     const std::uint32_t hs = *sizeField;
 
     DibHeader h;
@@ -69,10 +63,10 @@ DibHeaderResult readDibHeader(std::span<const std::uint8_t> dib) {
         height = r.u16();
         r.u16();  // planes
         h.bitCount = r.u16();
-        if (!r.ok()) return failed(Failure::Corrupt);
+        if (!r.ok()) return fail(Failure::Corrupt);
         h.coreHeader = true;
     } else if (isWindowsHeaderSize(hs) || (hs >= 16 && hs <= 64)) {
-        if (dib.size() < hs) return failed(Failure::Corrupt);
+        if (dib.size() < hs) return fail(Failure::Corrupt);
         os2v2 = !isWindowsHeaderSize(hs);
         ByteReader r(dib, 4);
         width = r.i32();
@@ -85,12 +79,12 @@ DibHeaderResult readDibHeader(std::span<const std::uint8_t> dib) {
             r.skip(8);  // resolution
             h.colorsUsed = r.u32();
         }
-        if (!r.ok()) return failed(Failure::Corrupt);
+        if (!r.ok()) return fail(Failure::Corrupt);
     } else {
-        return failed(Failure::Corrupt);
+        return fail(Failure::Corrupt);
     }
 
-    if (width <= 0 || height == 0) return failed(Failure::Corrupt);
+    if (width <= 0 || height == 0) return fail(Failure::Corrupt);
     h.width = static_cast<std::uint64_t>(width);
     h.topDown = height < 0;
     h.height = static_cast<std::uint64_t>(height < 0 ? -height : height);
@@ -101,21 +95,21 @@ DibHeaderResult readDibHeader(std::span<const std::uint8_t> dib) {
         case kRgb:
             if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 &&
                 bits != 32)
-                return failed(Failure::Corrupt);
+                return fail(Failure::Corrupt);
             h.coding = DibCoding::Rgb;
             break;
         case kRle8:
-            if (bits != 8) return failed(Failure::Corrupt);
+            if (bits != 8) return fail(Failure::Corrupt);
             h.coding = DibCoding::Rle8;
             break;
         case kRle4:
-            if (bits != 4) return failed(Failure::Corrupt);
+            if (bits != 4) return fail(Failure::Corrupt);
             h.coding = DibCoding::Rle4;
             break;
         case kBitfields:
         case kAlphaBitfields:
-            if (os2v2) return failed(Failure::Unsupported);  // Huffman 1D
-            if (bits != 16 && bits != 32) return failed(Failure::Corrupt);
+            if (os2v2) return fail(Failure::Unsupported);  // Huffman 1D
+            if (bits != 16 && bits != 32) return fail(Failure::Corrupt);
             h.coding = DibCoding::Bitfields;
             break;
         case kJpeg:  // or RLE24 in an OS/2 v2 file
@@ -123,13 +117,13 @@ DibHeaderResult readDibHeader(std::span<const std::uint8_t> dib) {
         case kCmyk:
         case kCmykRle8:
         case kCmykRle4:
-            return failed(Failure::Unsupported);
+            return fail(Failure::Unsupported);
         default:
-            return failed(Failure::Corrupt);
+            return fail(Failure::Corrupt);
     }
     // Compressed bitmaps are always stored bottom-up.
     if (h.topDown && (h.coding == DibCoding::Rle8 || h.coding == DibCoding::Rle4))
-        return failed(Failure::Corrupt);
+        return fail(Failure::Corrupt);
 
     if (bits == 16)
         h.masks = {0x7C00, 0x03E0, 0x001F, 0};
@@ -140,30 +134,28 @@ DibHeaderResult readDibHeader(std::span<const std::uint8_t> dib) {
         const bool withAlpha = compression == kAlphaBitfields;
         if (hs >= 52) {
             // The masks are part of the header (V2 and later); V3 and later carry alpha too.
-            h.masks = {*readU32(dib, 40), *readU32(dib, 44), *readU32(dib, 48), 0};
-            if (hs >= 56) h.masks[3] = *readU32(dib, 52);
+            ByteReader r(dib, 40);
+            h.masks = {r.u32(), r.u32(), r.u32(), 0};
+            if (hs >= 56) h.masks[3] = r.u32();
+            if (!r.ok()) return fail(Failure::Corrupt);
         } else {
             // The masks follow a 40-byte header.
             const std::uint64_t count = withAlpha ? 4 : 3;
-            for (std::uint64_t i = 0; i < count; ++i) {
-                const auto m = readU32(dib, hs + 4 * i);
-                if (!m) return failed(Failure::Corrupt);
-                h.masks[i] = *m;
-            }
+            ByteReader r(dib, hs);
+            for (std::uint64_t i = 0; i < count; ++i) h.masks[i] = r.u32();
+            if (!r.ok()) return fail(Failure::Corrupt);
             h.masksEnd = hs + 4 * count;
         }
         h.useAlpha = h.masks[3] != 0;
     } else if (h.coding == DibCoding::Rgb && hs >= 108 && (bits == 16 || bits == 32)) {
         // A V4 or V5 header may name an alpha channel in the bits the colours leave unused.
-        const std::uint32_t alpha = *readU32(dib, 52);
+        const std::uint32_t alpha = readU32(dib, 52).value_or(0);
         if (alpha != 0 && (alpha & (h.masks[0] | h.masks[1] | h.masks[2])) == 0) {
             h.masks[3] = alpha;
             h.useAlpha = true;
         }
     }
-    DibHeaderResult result;
-    result.header = h;
-    return result;
+    return h;
 }
 
 std::uint64_t dibDeclaredPaletteEntries(const DibHeader& h) {
@@ -181,9 +173,11 @@ std::vector<std::uint32_t> readDibPalette(const DibHeader& h, std::span<const st
     end = std::min<std::uint64_t>(end, dib.size());
     const std::uint64_t available = end > begin ? (end - begin) / entry : 0;
     const std::uint64_t count = std::min({dibDeclaredPaletteEntries(h), size, available});
+    // Entries are blue, green, red (and a reserved byte): little-endian 0xRRGGBB.
+    ByteReader r(dib, begin);
     for (std::uint64_t i = 0; i < count; ++i) {
-        const std::uint8_t* p = dib.data() + begin + i * entry;
-        palette[i] = 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+        palette[i] = 0xFF000000u | r.u24();
+        r.skip(entry - 3);
     }
     return palette;
 }
@@ -199,8 +193,7 @@ bool dibHasAlpha(const DibHeader& h, std::span<const std::uint8_t> data) {
         const std::uint8_t* row = data.data() + y * stride;
         for (std::uint64_t x = 0; x < h.width; ++x) {
             const std::uint8_t* p = row + x * bytesPerPixel;
-            std::uint32_t v = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8;
-            if (bytesPerPixel == 4) v |= std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+            const std::uint32_t v = bytesPerPixel == 4 ? loadBytes<4>(p) : loadBytes<2>(p);
             if ((v & h.masks[3]) != 0) return true;
         }
     }
@@ -240,13 +233,12 @@ DibRows decodeDibRows(const DibHeader& h, std::span<const std::uint32_t> palette
             ++result.delivered;
             x = 0;
         };
-        std::uint64_t pos = 0;
+        ByteReader in(data);
         bool ended = false;
         // Every pass consumes at least two bytes.
-        while (stored < height && data.size() - pos >= 2) {
-            const std::uint8_t count = data[pos];
-            const std::uint8_t value = data[pos + 1];
-            pos += 2;
+        while (stored < height && in.has(2)) {
+            const std::uint8_t count = in.u8();
+            const std::uint8_t value = in.u8();
             if (count > 0) {
                 for (std::uint32_t k = 0; k < count && x < width; ++k, ++x) {
                     const std::uint32_t index =
@@ -262,27 +254,26 @@ DibRows decodeDibRows(const DibHeader& h, std::span<const std::uint32_t> palette
                 ended = true;
                 break;
             } else if (value == 2) {  // delta: move right and up
-                if (data.size() - pos < 2) break;
-                const std::uint8_t dx = data[pos];
-                const std::uint8_t dy = data[pos + 1];
-                pos += 2;
+                if (!in.has(2)) break;
+                const std::uint8_t dx = in.u8();
+                const std::uint8_t dy = in.u8();
                 const std::uint64_t keepX = x + dx;
                 for (std::uint32_t k = 0; k < dy && stored < height; ++k) nextRow();
                 x = keepX;
             } else {  // absolute run of `value` pixels, padded to a 16-bit boundary
                 const std::uint64_t n = value;
                 const std::uint64_t bytes = rle8 ? n : (n + 1) / 2;
-                const std::uint64_t have = std::min<std::uint64_t>(bytes, data.size() - pos);
+                const auto run = in.upTo(bytes);  // as much of it as the data holds
                 for (std::uint64_t k = 0; k < n && x < width; ++k, ++x) {
                     const std::uint64_t byteAt = rle8 ? k : k / 2;
-                    if (byteAt >= have) break;
-                    const std::uint8_t b = data[pos + byteAt];
+                    if (byteAt >= run.size()) break;
+                    const std::uint8_t b = run[byteAt];
                     const std::uint32_t index = rle8 ? b : (k % 2 == 0 ? b >> 4 : b & 0x0F);
                     row[x] = colour(index);
                     written = true;
                 }
-                if (have < bytes) break;
-                pos += std::min<std::uint64_t>(bytes + (bytes & 1), data.size() - pos);
+                if (run.size() < bytes) break;
+                in.upTo(bytes & 1);  // the padding, where the data has it
             }
         }
         result.complete = ended || stored >= height;
@@ -321,21 +312,16 @@ DibRows decodeDibRows(const DibHeader& h, std::span<const std::uint32_t> palette
             }
             case 16:
                 for (std::uint32_t x = 0; x < width; ++x)
-                    row[x] =
-                        fromMasks(static_cast<std::uint32_t>(src[2 * x] | src[2 * x + 1] << 8));
+                    row[x] = fromMasks(loadBytes<2>(src + 2 * std::size_t{x}));
                 break;
             case 24:
-                for (std::uint32_t x = 0; x < width; ++x) {
-                    const std::uint8_t* p = src + 3 * std::size_t{x};
-                    row[x] =
-                        0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
-                }
+                // Blue, green, red: little-endian 0xRRGGBB.
+                for (std::uint32_t x = 0; x < width; ++x)
+                    row[x] = 0xFF000000u | loadBytes<3>(src + 3 * std::size_t{x});
                 break;
             case 32:
                 for (std::uint32_t x = 0; x < width; ++x) {
-                    const std::uint8_t* p = src + 4 * std::size_t{x};
-                    const std::uint32_t v = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                                            std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+                    const std::uint32_t v = loadBytes<4>(src + 4 * std::size_t{x});
                     if (plain32)
                         row[x] = h.useAlpha ? v : (v | 0xFF000000u);
                     else

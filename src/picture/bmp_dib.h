@@ -1,11 +1,17 @@
 // A device-independent bitmap: the info header, palette and pixel rows shared by BMP files and
 // the bitmap images inside ICO and CUR files.
+//
+// Hand-written because the one library on Debian that reads these, gdk-pixbuf (its BMP and ICO
+// loaders), builds every picture at full size, where these rows stream into the reducer (a BMP
+// may declare 65535 x 65535 pixels), and reads no ICO image stored as PNG (see ico_cur.cpp).
+// Every BMP and every bitmap ICO or CUR image goes through it, for instance
+// tests/data/corpus/pillow/bmp/g/pal8rle.bmp (RLE with deltas), .../q/rgba32.bmp (V5 alpha),
+// .../g/pal8os2.bmp (OS/2 header) and pillow/deerstalker.cur.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -34,14 +40,9 @@ struct DibHeader {
     std::uint64_t masksEnd = 0;
 };
 
-struct DibHeaderResult {
-    std::optional<DibHeader> header;
-    Failure failure = Failure::Corrupt;
-};
-
 // Reads the info header at the start of `dib`. Sizes are checked for sign and zero but not
 // against the limits (icons halve the height first).
-DibHeaderResult readDibHeader(std::span<const std::uint8_t> dib);
+Result<DibHeader> readDibHeader(std::span<const std::uint8_t> dib);
 
 // Bytes a palette entry takes.
 inline std::uint64_t dibPaletteEntrySize(const DibHeader& h) {

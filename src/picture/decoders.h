@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <new>
 #include <span>
+#include <stdexcept>
 
 #include "picture/picture.h"
+#include "picture/result.h"
 
 namespace icogen::picture::detail {
 
@@ -19,16 +21,26 @@ DecodeResult decodeIcoCur(Bytes bytes, const DecodeOptions& options, Kind kind);
 DecodeResult decodePcx(Bytes bytes, const DecodeOptions& options);
 DecodeResult decodeSvg(Bytes bytes, const DecodeOptions& options);
 
-// Whether the bytes are SVG text, or gzip-compressed SVG text.
+// Whether the bytes are SVG text, or gzip-compressed SVG text. Throws nothing.
 bool sniffSvg(Bytes bytes);
 
-inline DecodeResult fail(Failure failure) {
-    DecodeResult r;
-    r.failure = failure;
-    return r;
-}
+// Fails TooLarge when a declared size is beyond the limits (or zero: Corrupt), checked in 64 bits.
+Check checkSize(std::uint64_t width, std::uint64_t height, const Limits& limits);
 
-// TooLarge when a declared size is beyond the limits (or zero: Corrupt), checked in 64 bits.
-std::optional<Failure> checkSize(std::uint64_t width, std::uint64_t height, const Limits& limits);
+// Runs one public call (decodePicture, decodeIconEntry, listIconEntries, SvgDocument's open and
+// render) and is the one place that catches running out of memory: an allocation that fails, or
+// a size too large to hold, anywhere below ends the call as TooLarge. Decoders below it catch
+// nothing. No exception crosses a C library's frame on its way up: the callbacks libpng, libjpeg
+// and giflib call allocate nothing, and a longjmp never jumps over a C++ frame that owns
+// anything (see png.cpp and jpeg.cpp).
+template <typename Call>
+auto runGuarded(Call&& call) -> decltype(call()) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return fail(Failure::TooLarge);
+}
 
 }  // namespace icogen::picture::detail

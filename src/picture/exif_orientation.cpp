@@ -1,35 +1,12 @@
 #include "picture/exif_orientation.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "picture/byte_reader.h"
 
 namespace icogen::picture::detail {
 namespace {
 
-class TiffReader {
-  public:
-    TiffReader(std::span<const std::uint8_t> tiff, bool bigEndian) : tiff_(tiff), big_(bigEndian) {}
-
-    bool has(std::uint64_t offset, std::uint64_t length) const {
-        return offset <= tiff_.size() && length <= tiff_.size() - offset;
-    }
-    // Callers check has() first.
-    std::uint32_t u16(std::uint64_t offset) const {
-        const std::uint8_t* p = tiff_.data() + offset;
-        return big_ ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]);
-    }
-    std::uint32_t u32(std::uint64_t offset) const {
-        const std::uint8_t* p = tiff_.data() + offset;
-        return big_ ? (std::uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3])
-                    : (std::uint32_t{p[3]} << 24 | p[2] << 16 | p[1] << 8 | p[0]);
-    }
-
-  private:
-    std::span<const std::uint8_t> tiff_;
-    bool big_;
-};
-
-constexpr std::uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 constexpr std::uint32_t kOrientationTag = 0x0112;
 constexpr std::uint32_t kTypeShort = 3;
 constexpr std::uint32_t kTypeLong = 4;
@@ -37,35 +14,38 @@ constexpr std::uint32_t kTypeLong = 4;
 }  // namespace
 
 int exifOrientation(std::span<const std::uint8_t> app1) {
-    if (app1.size() < sizeof kExifHeader + 8 ||
-        std::memcmp(app1.data(), kExifHeader, sizeof kExifHeader) != 0)
-        return 1;
-    const auto tiff = app1.subspan(sizeof kExifHeader);
-    bool bigEndian;
-    if (tiff[0] == 'I' && tiff[1] == 'I')
-        bigEndian = false;
-    else if (tiff[0] == 'M' && tiff[1] == 'M')
-        bigEndian = true;
+    if (!startsWith(app1, {'E', 'x', 'i', 'f', 0, 0}) || app1.size() < 6 + 8) return 1;
+    // The TIFF block: its byte order ("II" little-endian, "MM" big-endian), 42, the offset of
+    // IFD0. Offsets count from the start of the block.
+    const auto tiff = app1.subspan(6);
+    std::endian order;
+    if (startsWith(tiff, {'I', 'I'}))
+        order = std::endian::little;
+    else if (startsWith(tiff, {'M', 'M'}))
+        order = std::endian::big;
     else
         return 1;
-    const TiffReader r(tiff, bigEndian);
-    if (r.u16(2) != 42) return 1;
-
-    const std::uint64_t ifd = r.u32(4);
-    if (!r.has(ifd, 2)) return 1;
-    const std::uint32_t entries = r.u16(ifd);
-    // At most 65,535 entries of 12 bytes, each checked against the end of the block.
+    ByteReader r(tiff, 2, order);
+    if (r.u16() != 42) return 1;
+    r.seek(r.u32());
+    // At most 65,535 entries of 12 bytes, each checked against the end of the block: tag,
+    // type, count, then the value itself when it fits in 4 bytes.
+    const std::uint32_t entries = r.u16();
+    if (!r.ok()) return 1;
     for (std::uint32_t i = 0; i < entries; ++i) {
-        const std::uint64_t entry = ifd + 2 + std::uint64_t{i} * 12;
-        if (!r.has(entry, 12)) return 1;
-        if (r.u16(entry) != kOrientationTag) continue;
-        const std::uint32_t type = r.u16(entry + 2);
-        if (r.u32(entry + 4) < 1) return 1;  // no value
+        if (!r.has(12)) return 1;
+        const std::uint32_t tag = r.u16();
+        if (tag != kOrientationTag) {
+            r.skip(10);
+            continue;
+        }
+        const std::uint32_t type = r.u16();
+        if (r.u32() < 1) return 1;  // no value
         std::uint32_t value;
         if (type == kTypeShort)
-            value = r.u16(entry + 8);
+            value = r.u16();
         else if (type == kTypeLong)
-            value = r.u32(entry + 8);
+            value = r.u32();
         else
             return 1;
         return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;

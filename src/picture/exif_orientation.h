@@ -1,5 +1,10 @@
 // The EXIF orientation of a photo, and turning its pixels upright the way photo viewers show
 // them.
+//
+// Hand-written because libjpeg hands over the APP1 segment but reads nothing in it; libexif could
+// (it is not a dependency), but one tag of IFD0 is a few lines over ByteReader. Files that need
+// it: photos from cameras and phones held upright, for instance
+// tests/data/corpus/pillow/hopper_orientation_6.jpg and pillow/orientation_rectangle.jpg.
 #pragma once
 
 #include <cstdint>

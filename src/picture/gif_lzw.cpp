@@ -6,7 +6,7 @@ constexpr int kMaxCodes = 4096;  // 12-bit codes
 }
 
 GifLzwReader::GifLzwReader(std::span<const std::uint8_t> data, int minCodeSize)
-    : data_(data),
+    : in_(data),
       minCodeSize_(minCodeSize),
       codeSize_(minCodeSize + 1),
       clear_(1 << minCodeSize),
@@ -26,17 +26,17 @@ int GifLzwReader::nextCode() {
     while (bitCount_ < codeSize_) {
         if (blockLeft_ == 0) {
             // The next sub-block: a length byte, 0 ending the data.
-            if (dataEnded_ || pos_ >= data_.size() || data_[pos_] == 0) {
+            if (dataEnded_ || in_.peek().value_or(0) == 0) {
                 dataEnded_ = true;
                 return -1;
             }
-            blockLeft_ = data_[pos_++];
+            blockLeft_ = in_.u8();
         }
-        if (pos_ >= data_.size()) {
+        if (in_.atEnd()) {
             dataEnded_ = true;
             return -1;
         }
-        bitBuffer_ |= std::uint32_t{data_[pos_++]} << bitCount_;
+        bitBuffer_ |= std::uint32_t{in_.u8()} << bitCount_;
         bitCount_ += 8;
         --blockLeft_;
     }

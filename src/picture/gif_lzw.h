@@ -1,11 +1,16 @@
 // GIF's LZW image data for a minimum code size of 9 to 11, which giflib refuses (it takes 2 to
 // 8) while browsers show such files. Codes below the clear code are colour indices; those above
-// 255 point past any colour table.
+// 255 point past any colour table. Everything else about a GIF is giflib's (gif.cpp).
+//
+// A file that needs it: tests/data/corpus/pillow/issue_2811.gif (code size 11), which giflib's
+// DGifSlurp refuses with "Failed to read from given file".
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "picture/byte_reader.h"
 
 namespace icogen::picture::detail {
 
@@ -21,8 +26,7 @@ class GifLzwReader {
   private:
     int nextCode();  // -1 at the end of the data
 
-    std::span<const std::uint8_t> data_;
-    std::size_t pos_ = 0;
+    ByteReader in_;
     std::size_t blockLeft_ = 0;
     bool dataEnded_ = false;
     std::uint32_t bitBuffer_ = 0;

@@ -1,7 +1,13 @@
 // ICO and CUR files: a directory of images, each a bitmap with an AND mask or a PNG file. The
 // image a user would want is shown: the largest, then the deepest.
+//
+// Hand-written because gdk-pixbuf, the one library on Debian with an ICO loader, refuses icons
+// whose images are stored as PNG ("Compressed icons are not supported": every modern icon, for
+// instance tests/data/corpus/mozilla-ico/png/2png.ico and
+// image-rs/images/ico/images/png-32bpp-alpha.ico), and neither lists the images nor decodes one
+// chosen image, which --list, --extract and the per-size sources need (icon_directory.h). PNG
+// images go to libpng (png.cpp), bitmaps to bmp_dib.cpp.
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "picture/bmp_dib.h"
@@ -15,7 +21,6 @@ namespace {
 
 constexpr std::uint64_t kDirectoryHeader = 6;
 constexpr std::uint64_t kEntrySize = 16;
-constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 struct Candidate {
     std::uint32_t index = 0;  // in the directory
@@ -26,18 +31,11 @@ struct Candidate {
     std::uint64_t width = 0, height = 0;
     std::uint32_t depth = 0;
     std::optional<DibHeader> dib;
-    Failure failure = Failure::Corrupt;  // why the image cannot be read, when it cannot
-    bool readable = true;
+    Check readable;  // fails with why the image cannot be read, when it cannot
 };
 
-std::uint32_t readBigEndian32(Bytes b, std::uint64_t at) {
-    return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
-           static_cast<std::uint32_t>(b[at + 2]) << 8 | b[at + 3];
-}
-
 bool isPng(Bytes data) {
-    return data.size() >= kPngSignature.size() &&
-           std::equal(kPngSignature.begin(), kPngSignature.end(), data.begin());
+    return startsWith(data, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
 }
 
 // Size and depth as the image itself states them; the directory's own values count only when
@@ -47,12 +45,15 @@ void probe(Candidate& c, std::uint64_t entryWidth, std::uint64_t entryHeight) {
     c.height = entryHeight;
     if (isPng(c.data)) {
         c.png = true;
-        // IHDR: width, height, bit depth, colour type.
-        if (c.data.size() >= 26) {
-            c.width = readBigEndian32(c.data, 16);
-            c.height = readBigEndian32(c.data, 20);
-            const std::uint32_t bitDepth = c.data[24];
-            const std::uint8_t colourType = c.data[25];
+        // IHDR, big-endian: width, height, bit depth, colour type.
+        ByteReader r(c.data, 16, std::endian::big);
+        const std::uint32_t width = r.u32();
+        const std::uint32_t height = r.u32();
+        const std::uint32_t bitDepth = r.u8();
+        const std::uint8_t colourType = r.u8();
+        if (r.ok()) {
+            c.width = width;
+            c.height = height;
             const std::uint32_t channels = colourType == 2   ? 3
                                            : colourType == 4 ? 2
                                            : colourType == 6 ? 4
@@ -61,23 +62,20 @@ void probe(Candidate& c, std::uint64_t entryWidth, std::uint64_t entryHeight) {
         }
         return;
     }
-    const DibHeaderResult parsed = readDibHeader(c.data);
-    if (!parsed.header) {
-        c.readable = false;
-        c.failure = parsed.failure;
+    const Result<DibHeader> parsed = readDibHeader(c.data);
+    if (!parsed) {
+        c.readable = fail(parsed.failure);
         return;
     }
-    DibHeader h = *parsed.header;
+    DibHeader h = *parsed;
     // The bitmap's height covers the image and its AND mask.
     h.height /= 2;
     if (h.topDown || h.height == 0) {
-        c.readable = false;
-        c.failure = Failure::Corrupt;
+        c.readable = fail(Failure::Corrupt);
         return;
     }
     if (h.coding != DibCoding::Rgb && h.coding != DibCoding::Bitfields) {
-        c.readable = false;
-        c.failure = Failure::Unsupported;
+        c.readable = fail(Failure::Unsupported);
         return;
     }
     c.width = h.width;
@@ -102,22 +100,23 @@ BitmapParts bitmapParts(const DibHeader& h) {
     return p;
 }
 
-// Why a probed image cannot be decoded, as far as its headers tell.
-std::optional<Failure> headerProblem(const Candidate& c, const Limits& limits) {
-    if (!c.readable) return c.failure;
-    if (const auto tooBig = checkSize(c.width, c.height, limits)) return tooBig;
+// Whether a probed image can be decoded, as far as its headers tell.
+Check checkHeaders(const Candidate& c, const Limits& limits) {
+    if (!c.readable) return c.readable;
+    if (const Check size = checkSize(c.width, c.height, limits); !size) return size;
     if (c.png) {
-        if (c.data.size() < 26) return Failure::Corrupt;
-        return std::nullopt;
+        if (c.data.size() < 26) return fail(Failure::Corrupt);
+        return {};
     }
     const BitmapParts parts = bitmapParts(*c.dib);
-    if (!sliceOf(c.data, parts.pixelsBegin, parts.pixelBytes)) return Failure::Corrupt;
-    return std::nullopt;
+    if (!sliceOf(c.data, parts.pixelsBegin, parts.pixelBytes)) return fail(Failure::Corrupt);
+    return {};
 }
 
 DecodeResult decodeBitmapImage(const Candidate& c, const DecodeOptions& options, Kind kind) {
     DibHeader h = *c.dib;
-    if (const auto tooBig = checkSize(h.width, h.height, options.limits)) return fail(*tooBig);
+    if (const Check size = checkSize(h.width, h.height, options.limits); !size)
+        return fail(size.failure);
     const Bytes data = c.data;
 
     const BitmapParts parts = bitmapParts(h);
@@ -134,12 +133,8 @@ DecodeResult decodeBitmapImage(const Candidate& c, const DecodeOptions& options,
     if (h.bitCount == 32) {
         if (h.coding == DibCoding::Rgb) h.masks[3] = 0xFF000000;
         if (h.masks[3] != 0) {
-            for (std::uint64_t at = 0; at + 4 <= pixels->size() && !ownAlpha; at += 4) {
-                const std::uint32_t v = (*pixels)[at] | (*pixels)[at + 1] << 8 |
-                                        (*pixels)[at + 2] << 16 |
-                                        static_cast<std::uint32_t>((*pixels)[at + 3]) << 24;
-                ownAlpha = (v & h.masks[3]) != 0;
-            }
+            ByteReader r(*pixels);
+            while (r.has(4) && !ownAlpha) ownAlpha = (r.u32() & h.masks[3]) != 0;
         }
     }
     h.useAlpha = ownAlpha;
@@ -167,15 +162,12 @@ DecodeResult decodeBitmapImage(const Candidate& c, const DecodeOptions& options,
         reducer.pushRow(y, masked.data());
     };
     decodeDibRows(h, palette, *pixels, sink);
-
-    DecodeResult result;
-    result.picture = makePicture(kind, width, height, reducer.outWidth(), reducer.outHeight(),
-                                 reducer.finish(0x00000000), AlphaUse::OverBoard);
-    return result;
+    return makePicture(kind, width, height, reducer.outWidth(), reducer.outHeight(),
+                       reducer.finish(0x00000000), AlphaUse::OverBoard);
 }
 
 DecodeResult decodeCandidate(const Candidate& c, const DecodeOptions& options, Kind kind) {
-    if (!c.readable) return fail(c.failure);
+    if (!c.readable) return fail(c.readable.failure);
     if (c.png) {
         DecodeResult r = decodePng(c.data, options);
         if (r.picture) {
@@ -189,56 +181,61 @@ DecodeResult decodeCandidate(const Candidate& c, const DecodeOptions& options, K
     return decodeBitmapImage(c, options, kind);
 }
 
-// The directory's images, probed; none when the directory itself is cut short or empty.
-std::optional<std::vector<Candidate>> readDirectory(Bytes bytes) {
+// The directory's images, probed; Corrupt when the directory itself is cut short or empty.
+Result<std::vector<Candidate>> readDirectory(Bytes bytes) {
     const auto count = readU16(bytes, 4);
-    if (!count || *count == 0) return std::nullopt;
+    if (!count || *count == 0) return fail(Failure::Corrupt);
     const std::uint64_t entries = *count;
     const std::uint64_t directoryEnd = kDirectoryHeader + entries * kEntrySize;
-    if (directoryEnd > bytes.size()) return std::nullopt;
+    if (directoryEnd > bytes.size()) return fail(Failure::Corrupt);
 
     std::vector<Candidate> candidates;
+    ByteReader r(bytes, kDirectoryHeader);
     for (std::uint64_t i = 0; i < entries; ++i) {
-        const std::uint64_t e = kDirectoryHeader + i * kEntrySize;
-        const std::uint64_t entryWidth = bytes[e] == 0 ? 256 : bytes[e];
-        const std::uint64_t entryHeight = bytes[e + 1] == 0 ? 256 : bytes[e + 1];
-        const std::uint64_t offset = *readU32(bytes, e + 12);
+        // Width, height (0 meaning 256), colour count, reserved, planes or hot spot x, bit
+        // count or hot spot y, the image's size and its offset.
+        const std::uint8_t width = r.u8();
+        const std::uint8_t height = r.u8();
+        r.skip(6);
         Candidate c;
         c.index = static_cast<std::uint32_t>(i);
-        c.offset = offset;
-        c.byteSize = *readU32(bytes, e + 8);
-        c.entryWidth = entryWidth;
-        c.entryHeight = entryHeight;
+        c.byteSize = r.u32();
+        c.offset = r.u32();
+        c.entryWidth = width == 0 ? 256 : width;
+        c.entryHeight = height == 0 ? 256 : height;
+        const std::uint64_t offset = c.offset;
         if (offset < directoryEnd || offset >= bytes.size()) {
-            c.readable = false;
+            c.readable = fail(Failure::Corrupt);
         } else {
             // The image runs to the end of the file: the sizes some writers put in the
             // directory are too small, a PNG ends itself, and the AND mask of a bitmap cut
             // short by the end of the file is still usable.
             c.data = tailOf(bytes, offset);
-            probe(c, entryWidth, entryHeight);
+            probe(c, c.entryWidth, c.entryHeight);
         }
         candidates.push_back(c);
     }
     return candidates;
 }
 
-bool isIconFile(Bytes bytes) {
-    return bytes.size() >= 4 && bytes[0] == 0 && bytes[1] == 0 &&
-           (bytes[2] == 1 || bytes[2] == 2) && bytes[3] == 0;
+// ICO or CUR, as the first four bytes say; none for other bytes.
+std::optional<Kind> iconKind(Bytes bytes) {
+    if (startsWith(bytes, {0, 0, 1, 0})) return Kind::Ico;
+    if (startsWith(bytes, {0, 0, 2, 0})) return Kind::Cur;
+    return std::nullopt;
 }
 
 }  // namespace
 
 DecodeResult decodeIcoCur(Bytes bytes, const DecodeOptions& options, Kind kind) {
     auto directory = readDirectory(bytes);
-    if (!directory) return fail(Failure::Corrupt);
+    if (!directory) return fail(directory.failure);
     std::vector<Candidate>& candidates = *directory;
 
     // Readable images first, then the largest, the deepest, and the earliest in the directory.
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) {
-                         if (a.readable != b.readable) return a.readable;
+                         if (a.readable.passed != b.readable.passed) return a.readable.passed;
                          const std::uint64_t areaA = a.width * a.height;
                          const std::uint64_t areaB = b.width * b.height;
                          if (areaA != areaB) return areaA > areaB;
@@ -264,16 +261,19 @@ namespace icogen::picture {
 
 using detail::Candidate;
 
-IconDirectory listIconEntries(std::span<const std::uint8_t> bytes) {
-    IconDirectory result;
-    if (!detail::isIconFile(bytes)) return result;
-    result.kind = bytes[2] == 1 ? Kind::Ico : Kind::Cur;
+namespace {
+
+IconDirectory listEntries(std::span<const std::uint8_t> bytes) {
+    const auto kind = detail::iconKind(bytes);
+    if (!kind) return fail(Failure::NotAPicture);
     const auto candidates = detail::readDirectory(bytes);
     if (!candidates) {
-        result.failure = Failure::Corrupt;
-        return result;
+        IconDirectory unlisted = fail(candidates.failure);
+        unlisted.kind = *kind;
+        return unlisted;
     }
     const Limits limits;
+    std::vector<IconEntry> entries;
     for (const Candidate& c : *candidates) {
         IconEntry e;
         e.index = c.index;
@@ -284,20 +284,31 @@ IconDirectory listIconEntries(std::span<const std::uint8_t> bytes) {
         e.png = c.png;
         e.offset = c.offset;
         e.byteSize = c.byteSize;
-        e.problem = detail::headerProblem(c, limits);
-        result.entries.push_back(e);
+        if (const Check readable = detail::checkHeaders(c, limits); !readable)
+            e.problem = readable.failure;
+        entries.push_back(e);
     }
-    result.ok = true;
-    return result;
+    return IconDirectory(*kind, std::move(entries));
+}
+
+DecodeResult decodeEntry(std::span<const std::uint8_t> bytes, std::uint32_t index,
+                         const DecodeOptions& options) {
+    const auto kind = detail::iconKind(bytes);
+    if (!kind) return fail(Failure::NotAPicture);
+    const auto candidates = detail::readDirectory(bytes);
+    if (!candidates || index >= candidates->size()) return fail(Failure::Corrupt);
+    return detail::decodeCandidate((*candidates)[index], options, *kind);
+}
+
+}  // namespace
+
+IconDirectory listIconEntries(std::span<const std::uint8_t> bytes) {
+    return detail::runGuarded([&] { return listEntries(bytes); });
 }
 
 DecodeResult decodeIconEntry(std::span<const std::uint8_t> bytes, std::uint32_t index,
                              const DecodeOptions& options) {
-    if (!detail::isIconFile(bytes)) return detail::fail(Failure::NotAPicture);
-    const Kind kind = bytes[2] == 1 ? Kind::Ico : Kind::Cur;
-    const auto candidates = detail::readDirectory(bytes);
-    if (!candidates || index >= candidates->size()) return detail::fail(Failure::Corrupt);
-    return detail::decodeCandidate((*candidates)[index], options, kind);
+    return detail::runGuarded([&] { return decodeEntry(bytes, index, options); });
 }
 
 std::vector<std::uint32_t> entriesForSide(const std::vector<IconEntry>& entries,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "picture/picture.h"
@@ -26,16 +27,20 @@ struct IconEntry {
     std::optional<Failure> problem;
 };
 
-struct IconDirectory {
+// The entries of an ICO or CUR file, or why they cannot be listed (`failure`; the directory
+// tests false then).
+struct IconDirectory : Check {
     Kind kind = Kind::Ico;  // Ico or Cur
     std::vector<IconEntry> entries;
-    Failure failure = Failure::NotAPicture;  // meaningful when ok is false
-    bool ok = false;
-    explicit operator bool() const { return ok; }
+
+    IconDirectory() : Check(fail(Failure::NotAPicture)) {}
+    IconDirectory(Failed failed) : Check(failed) {}
+    IconDirectory(Kind kind, std::vector<IconEntry> entries)
+        : kind(kind), entries(std::move(entries)) {}
 };
 
 // The entries of an ICO or CUR file in directory order. NotAPicture for other bytes, Corrupt
-// for an empty or cut-short directory.
+// for an empty or cut-short directory, TooLarge when memory runs out.
 IconDirectory listIconEntries(std::span<const std::uint8_t> bytes);
 
 // Decodes image `index` of an ICO or CUR file, with its mask and alpha (alphaUse OverBoard,

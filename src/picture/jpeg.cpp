@@ -1,7 +1,7 @@
-// JPEG through libjpeg(-turbo), read from memory. libjpeg scales the picture down by 1/8,
-// 2/8, ... during the inverse DCT, as far as the size hint allows; the reducer does the rest
-// while the rows stream in. CMYK and YCCK pictures come out as CMYK and are turned into RGB
-// here, from full-size rows (see below). A progressive picture wanted at 1/8 is read by the
+// JPEG through libjpeg(-turbo), read from memory through a ByteReader. libjpeg scales the picture
+// down by 1/8, 2/8, ... during the inverse DCT, as far as the size hint allows; the reducer does
+// the rest while the rows stream in. CMYK and YCCK pictures come out as CMYK and are turned into
+// RGB here, from full-size rows (see below). A progressive picture wanted at 1/8 is read by the
 // DC-only decoder (jpeg_dc.h) instead of libjpeg, which would hold all its coefficients. The
 // EXIF orientation is applied to the (reduced) result, so the picture stands upright.
 #include <cstdio>  // jpeglib.h needs FILE
@@ -12,9 +12,9 @@
 
 #include <bit>
 #include <csetjmp>
-#include <new>
 #include <vector>
 
+#include "picture/byte_reader.h"
 #include "picture/decoders.h"
 #include "picture/exif_orientation.h"
 #include "picture/jpeg_dc.h"
@@ -69,6 +69,54 @@ void onProgress(j_common_ptr cinfo) {
     }
 }
 
+// libjpeg reads the file through this, as it would through jpeg_mem_src: at its first read
+// everything the reader has left; past the end a warning (JWRN_JPEG_EOF) and a made-up end of
+// image, as often as it asks.
+struct MemorySource {
+    jpeg_source_mgr mgr;  // first, so that cinfo->src converts to MemorySource
+    ByteReader* in;
+};
+
+void initSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr) {}
+
+boolean fillInputBuffer(j_decompress_ptr cinfo) {
+    auto* source = reinterpret_cast<MemorySource*>(cinfo->src);
+    const auto rest = source->in->upTo(source->in->remaining());
+    if (rest.empty()) {
+        static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        source->mgr.next_input_byte = kEndOfImage;
+        source->mgr.bytes_in_buffer = sizeof kEndOfImage;
+        return TRUE;
+    }
+    source->mgr.next_input_byte = rest.data();
+    source->mgr.bytes_in_buffer = rest.size();
+    return TRUE;
+}
+
+void skipInputData(j_decompress_ptr cinfo, long count) {
+    jpeg_source_mgr* source = cinfo->src;
+    if (count <= 0) return;
+    while (static_cast<unsigned long>(count) > source->bytes_in_buffer) {
+        count -= static_cast<long>(source->bytes_in_buffer);
+        fillInputBuffer(cinfo);
+    }
+    source->next_input_byte += count;
+    source->bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+MemorySource memorySource(ByteReader* in) {
+    MemorySource source{};
+    source.mgr.init_source = initSource;
+    source.mgr.fill_input_buffer = fillInputBuffer;
+    source.mgr.skip_input_data = skipInputData;
+    source.mgr.resync_to_restart = jpeg_resync_to_restart;
+    source.mgr.term_source = termSource;
+    source.in = in;
+    return source;
+}
+
 Failure failureFor(const ErrorState& state) {
     if (state.tooManyScans) return Failure::Corrupt;
     switch (state.code) {
@@ -104,8 +152,7 @@ int orientationOf(j_decompress_ptr cinfo) {
     for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
         if (m->marker != JPEG_APP0 + 1) continue;
         const std::span<const std::uint8_t> payload(m->data, m->data_length);
-        if (payload.size() >= 6 && payload[0] == 'E' && payload[1] == 'x' && payload[2] == 'i' &&
-            payload[3] == 'f')
+        if (payload.size() >= 6 && startsWith(payload, {'E', 'x', 'i', 'f'}))
             return exifOrientation(payload);
     }
     return 1;
@@ -241,23 +288,25 @@ bool takeDcOnly(j_decompress_ptr cinfo, Header* header) {
     return (exact || coefficientBytes > kMaxCoefficientBytes) && dcDecodable(frame);
 }
 
-// Every libjpeg call that can fail is made here; a failure longjmps back to the setjmp below.
-// Nothing in this function owns a resource: buffers live in `sink`, the decompressor and its
-// error state belong to the caller. Returns nothing on success.
-std::optional<Failure> readJpeg(jpeg_decompress_struct* cinfo, ErrorState* err,
-                                jpeg_progress_mgr* progress, Bytes bytes,
-                                const DecodeOptions& options, Header* header, Sink* sink) {
-    if (setjmp(err->jump)) return failureFor(*err);
+// Every libjpeg call that can fail is made here; a failure longjmps back to the setjmp below,
+// over libjpeg's own frames only. Nothing in this function owns a resource: buffers live in
+// `sink`, the decompressor, its error state and its source belong to the caller. The sink's
+// allocations may throw: that unwinds through this function, never through libjpeg.
+Check readJpeg(jpeg_decompress_struct* cinfo, ErrorState* err, jpeg_progress_mgr* progress,
+               MemorySource* source, const DecodeOptions& options, Header* header, Sink* sink) {
+    if (setjmp(err->jump)) return fail(failureFor(*err));
 
     jpeg_create_decompress(cinfo);
     cinfo->progress = progress;
     cinfo->mem->max_memory_to_use = kMaxLibjpegMemory;
-    jpeg_mem_src(cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    if (source->in->size() == 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    cinfo->src = &source->mgr;
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
 
-    if (const auto bad = checkSize(cinfo->image_width, cinfo->image_height, options.limits))
-        return bad;
+    if (const Check size = checkSize(cinfo->image_width, cinfo->image_height, options.limits);
+        !size)
+        return size;
     header->width = cinfo->image_width;
     header->height = cinfo->image_height;
     header->orientation = orientationOf(cinfo);
@@ -277,7 +326,7 @@ std::optional<Failure> readJpeg(jpeg_decompress_struct* cinfo, ErrorState* err,
             cmyk = true;
             break;
         default:
-            return Failure::Unsupported;
+            return fail(Failure::Unsupported);
     }
     // Scaling in the IDCT averages the stored channels. For CMYK that is not the average of
     // the colours shown (red is cyan x black), so those pictures are decoded at full size and
@@ -287,7 +336,7 @@ std::optional<Failure> readJpeg(jpeg_decompress_struct* cinfo, ErrorState* err,
     cinfo->scale_denom = 8;
     if (takeDcOnly(cinfo, header)) {
         header->dcOnly = true;
-        return std::nullopt;
+        return {};
     }
 
     jpeg_start_decompress(cinfo);
@@ -295,60 +344,59 @@ std::optional<Failure> readJpeg(jpeg_decompress_struct* cinfo, ErrorState* err,
     while (cinfo->output_scanline < cinfo->output_height) {
         const JDIMENSION y = cinfo->output_scanline;
         JSAMPROW row = sink->rowBuffer(y);
-        if (jpeg_read_scanlines(cinfo, &row, 1) != 1) return Failure::Corrupt;
+        if (jpeg_read_scanlines(cinfo, &row, 1) != 1) return fail(Failure::Corrupt);
         sink->rowDone(y);
     }
     // The rest of the file (trailing markers, garbage) does not matter.
-    return std::nullopt;
+    return {};
 }
+
+// Owns the decompressor: it is destroyed however the decode ends, by a failure or by an
+// exception on its way to runGuarded.
+struct Decompressor {
+    jpeg_decompress_struct cinfo{};
+    ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+};
 
 }  // namespace
 
 DecodeResult decodeJpeg(Bytes bytes, const DecodeOptions& options) {
-    jpeg_decompress_struct cinfo{};
+    // Everything libjpeg points to outlives the decompressor, which is destroyed first.
     ErrorState err{};
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = onError;
-    err.mgr.emit_message = onMessage;
     jpeg_progress_mgr progress{};
     progress.progress_monitor = onProgress;
+    ByteReader input(bytes);
+    MemorySource source = memorySource(&input);
+    Decompressor decompressor;
+    jpeg_decompress_struct* cinfo = &decompressor.cinfo;
+    cinfo->err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = onError;
+    err.mgr.emit_message = onMessage;
 
-    DecodeResult result;
-    try {
-        Header header;
-        Sink sink(options.sizeHint);
-        auto failure = readJpeg(&cinfo, &err, &progress, bytes, options, &header, &sink);
-        // A file cut short decodes with the missing part grey; it is kept when at least one
-        // row of blocks, or one whole scan, arrived.
-        bool nothingArrived = err.ranOut && err.scanAtEnd <= 1 && err.blockRowAtEnd == 0;
-        if (!failure && header.dcOnly) {
-            const DcFrame& frame = header.dcFrame;
-            sink.begin(static_cast<std::uint32_t>((std::uint64_t{frame.width} + 7) / 8),
-                       static_cast<std::uint32_t>((std::uint64_t{frame.height} + 7) / 8), false,
-                       false);
-            const DcRowSink rows{[&](std::uint32_t y) { return sink.rowBuffer(y); },
-                                 [&](std::uint32_t y) { sink.rowDone(y); }};
-            const DcOutcome outcome = decodeProgressiveDc(bytes, frame, kMaxScans, rows);
-            failure = outcome.failure;
-            nothingArrived = outcome.nothingArrived;
-        }
-        if (failure) {
-            result = fail(*failure);
-        } else if (nothingArrived) {
-            result = fail(Failure::Corrupt);
-        } else {
-            std::uint32_t pw = 0, ph = 0;
-            auto pixels = orientPixels(sink.finish(pw, ph), pw, ph, header.orientation);
-            const bool turned = header.orientation >= 5;
-            result.picture = makePicture(Kind::Jpeg, turned ? header.height : header.width,
-                                         turned ? header.width : header.height, pw, ph,
-                                         std::move(pixels), AlphaUse::Opaque);
-        }
-    } catch (const std::bad_alloc&) {
-        result = fail(Failure::TooLarge);
+    Header header;
+    Sink sink(options.sizeHint);
+    if (const Check read = readJpeg(cinfo, &err, &progress, &source, options, &header, &sink);
+        !read)
+        return fail(read.failure);
+    if (header.dcOnly) {
+        const DcFrame& frame = header.dcFrame;
+        sink.begin(static_cast<std::uint32_t>((std::uint64_t{frame.width} + 7) / 8),
+                   static_cast<std::uint32_t>((std::uint64_t{frame.height} + 7) / 8), false, false);
+        const DcRowSink rows{[&](std::uint32_t y) { return sink.rowBuffer(y); },
+                             [&](std::uint32_t y) { sink.rowDone(y); }};
+        if (const Check dc = decodeProgressiveDc(bytes, frame, kMaxScans, rows); !dc)
+            return fail(dc.failure);
+    } else if (err.ranOut && err.scanAtEnd <= 1 && err.blockRowAtEnd == 0) {
+        // A file cut short decodes with the missing part grey; it is kept when at least one row
+        // of blocks, or one whole scan, arrived.
+        return fail(Failure::Corrupt);
     }
-    jpeg_destroy_decompress(&cinfo);
-    return result;
+    std::uint32_t pw = 0, ph = 0;
+    auto pixels = orientPixels(sink.finish(pw, ph), pw, ph, header.orientation);
+    const bool turned = header.orientation >= 5;
+    return makePicture(Kind::Jpeg, turned ? header.height : header.width,
+                       turned ? header.width : header.height, pw, ph, std::move(pixels),
+                       AlphaUse::Opaque);
 }
 
 }  // namespace icogen::picture::detail

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 
+#include "picture/byte_reader.h"
+
 namespace icogen::picture::detail {
 namespace {
 
@@ -32,7 +34,7 @@ struct Huffman {
 // marker the data stops and zero bits follow, as libjpeg does.
 class BitReader {
   public:
-    BitReader(std::span<const std::uint8_t> data, std::size_t pos) : data_(data), pos_(pos) {}
+    BitReader(std::span<const std::uint8_t> data, std::uint64_t pos) : in_(data, pos) {}
 
     int bit() {
         if (count_ == 0) {
@@ -54,17 +56,17 @@ class BitReader {
         count_ = 0;
         if (!atMarker_) {
             // Skip whatever lies before the marker.
-            while (pos_ < data_.size() && !markerAt(pos_)) ++pos_;
-            if (pos_ >= data_.size()) {
+            while (!in_.atEnd() && !markerAhead(0)) in_.skip(1);
+            if (in_.atEnd()) {
                 ranOut_ = true;
                 return;
             }
             atMarker_ = true;
         }
-        std::size_t p = pos_;
-        while (p + 1 < data_.size() && data_[p + 1] == 0xFF) ++p;  // fill bytes
-        if (p + 1 < data_.size() && isRestart(data_[p + 1])) {
-            pos_ = p + 2;
+        std::uint64_t p = 0;
+        while (in_.peek(p + 1) == 0xFF) ++p;  // fill bytes
+        if (const auto marker = in_.peek(p + 1); marker && isRestart(*marker)) {
+            in_.skip(p + 2);
             atMarker_ = false;
         }
     }
@@ -74,47 +76,52 @@ class BitReader {
     bool atMarker() const { return atMarker_; }
 
     // Where the next marker after this scan's data starts (or the end of the data).
-    std::size_t nextMarker() const {
-        std::size_t p = pos_;
-        while (p < data_.size()) {
-            if (markerAt(p) && !isRestart(data_[p + 1])) return p;
-            ++p;
+    std::uint64_t nextMarker() const {
+        const auto data = in_.bytes();
+        for (std::uint64_t p = in_.offset();; ++p) {
+            // 0xFF is rare in entropy-coded data: find the next one, then look at what follows.
+            p = static_cast<std::uint64_t>(
+                std::find(data.begin() + static_cast<std::ptrdiff_t>(p), data.end(), 0xFF) -
+                data.begin());
+            const auto next = readU8(data, p + 1);
+            if (!next) return data.size();
+            if (*next != 0x00 && *next != 0xFF && !isRestart(*next)) return p;
         }
-        return data_.size();
-    }
-
-    // A marker (0xFF then neither 0x00 nor 0xFF) at p.
-    bool markerAt(std::size_t p) const {
-        return data_[p] == 0xFF && p + 1 < data_.size() && data_[p + 1] != 0x00 &&
-               data_[p + 1] != 0xFF;
     }
 
   private:
+    // A marker (0xFF then neither 0x00 nor 0xFF) p bytes ahead.
+    bool markerAhead(std::uint64_t p) const {
+        if (in_.peek(p) != 0xFF) return false;
+        const auto next = in_.peek(p + 1);
+        return next && *next != 0x00 && *next != 0xFF;
+    }
+
     std::uint8_t nextByte() {
         if (atMarker_) return 0;
-        if (pos_ >= data_.size()) {
+        const auto b = in_.peek();
+        if (!b) {
             ranOut_ = true;
             return 0;
         }
-        const std::uint8_t b = data_[pos_];
-        if (b != 0xFF) {
-            ++pos_;
-            return b;
+        if (*b != 0xFF) {
+            in_.skip(1);
+            return *b;
         }
-        if (pos_ + 1 >= data_.size()) {
+        const auto next = in_.peek(1);
+        if (!next) {
             ranOut_ = true;
             return 0;
         }
-        if (data_[pos_ + 1] == 0x00) {
-            pos_ += 2;
+        if (*next == 0x00) {
+            in_.skip(2);
             return 0xFF;
         }
         atMarker_ = true;
         return 0;
     }
 
-    std::span<const std::uint8_t> data_;
-    std::size_t pos_;
+    ByteReader in_;
     std::uint8_t current_ = 0;
     int count_ = 0;
     bool atMarker_ = false;
@@ -191,152 +198,154 @@ class DcDecoder {
         }
     }
 
-    DcOutcome run(const DcRowSink& sink) {
-        if (file_.size() < 2 || file_[0] != 0xFF || file_[1] != kSOI) return fail(Failure::Corrupt);
-        std::size_t pos = 2;
-        // Every pass moves pos forward, so the loop ends with the data.
+    Check run(const DcRowSink& sink) {
+        if (!startsWith(file_, {0xFF, kSOI})) return fail(Failure::Corrupt);
+        // Markers and segment lengths are big-endian.
+        ByteReader in(file_, 2, std::endian::big);
+        // Every pass moves forward, so the loop ends with the data.
         while (!ranOut_) {
-            while (pos < file_.size() && file_[pos] != 0xFF) ++pos;          // stray bytes
-            while (pos + 1 < file_.size() && file_[pos + 1] == 0xFF) ++pos;  // fill bytes
-            if (pos + 1 >= file_.size()) {
+            while (in.peek().value_or(0xFF) != 0xFF) in.skip(1);  // stray bytes
+            while (in.peek(1) == 0xFF) in.skip(1);                // fill bytes
+            if (!in.has(2)) {
                 ranOut_ = true;
                 break;
             }
-            const std::uint8_t marker = file_[pos + 1];
-            pos += 2;
+            in.skip(1);
+            const std::uint8_t marker = in.u8();
             if (marker == kEOI) break;
             if (marker == kSOI || marker == kTEM || marker == 0x00 || isRestart(marker)) continue;
-            if (pos + 2 > file_.size()) {
+            if (!in.has(2)) {
                 ranOut_ = true;
                 break;
             }
-            const std::size_t length = std::size_t{file_[pos]} << 8 | file_[pos + 1];
+            const std::uint16_t length = in.u16();  // counting its own two bytes
             if (length < 2) return fail(Failure::Corrupt);
-            if (pos + length > file_.size()) {
+            if (!in.has(length - 2u)) {
                 ranOut_ = true;
                 break;
             }
-            const auto segment = file_.subspan(pos + 2, length - 2);
-            pos += length;
-            std::optional<Failure> bad;
+            const auto segment = in.span(length - 2u);
+            Check read;
             switch (marker) {
                 case kDHT:
-                    bad = readHuffman(segment);
+                    read = readHuffman(segment);
                     break;
                 case kDQT:
-                    bad = readQuant(segment);
+                    read = readQuant(segment);
                     break;
                 case kDRI:
                     if (segment.size() != 2) return fail(Failure::Corrupt);
-                    restartInterval_ = std::uint32_t{segment[0]} << 8 | segment[1];
+                    restartInterval_ = *readU16(segment, 0, std::endian::big);
                     break;
-                case kSOS:
-                    bad = readScan(segment, pos);
+                case kSOS: {
+                    std::uint64_t pos = in.offset();
+                    read = readScan(segment, pos);
+                    in.seek(pos);
                     break;
+                }
                 default:
                     break;  // APPn, COM, the frame header (already read) and the like
             }
-            if (bad) return fail(*bad);
+            if (!read) return read;
         }
         // Without one whole row of blocks from a DC scan there is nothing to show.
-        if (!rowArrived_) {
-            DcOutcome out;
-            out.nothingArrived = true;
-            return out;
-        }
+        if (!rowArrived_) return fail(Failure::Corrupt);
         emitRows(sink);
         return {};
     }
 
   private:
-    static DcOutcome fail(Failure f) {
-        DcOutcome out;
-        out.failure = f;
-        return out;
-    }
-
-    std::optional<Failure> readHuffman(std::span<const std::uint8_t> s) {
-        std::size_t at = 0;
-        while (at < s.size()) {
-            if (at + 17 > s.size()) return Failure::Corrupt;
-            const int tableClass = s[at] >> 4, id = s[at] & 0x0F;
-            if (tableClass > 1 || id > 3) return Failure::Corrupt;
+    // A DHT segment: tables of class (0 DC, 1 AC) and id, each with the count of codes of
+    // every length from 1 to 16, then the symbols.
+    Check readHuffman(std::span<const std::uint8_t> s) {
+        ByteReader r(s);
+        while (!r.atEnd()) {
+            if (!r.has(17)) return fail(Failure::Corrupt);
+            const std::uint8_t classAndId = r.u8();
+            const int tableClass = classAndId >> 4, id = classAndId & 0x0F;
+            if (tableClass > 1 || id > 3) return fail(Failure::Corrupt);
+            const auto counts = r.span(16);
             int total = 0;
-            for (int i = 1; i <= 16; ++i) total += s[at + static_cast<std::size_t>(i)];
-            if (total > 256 || at + 17 + static_cast<std::size_t>(total) > s.size())
-                return Failure::Corrupt;
-            if (tableClass == 0) {
-                Huffman& t = dcTables_[static_cast<std::size_t>(id)];
-                t = Huffman{};
-                std::int32_t code = 0, index = 0;
-                for (int length = 1; length <= 16; ++length) {
-                    const int n = s[at + static_cast<std::size_t>(length)];
-                    t.firstIndex[length] = index;
-                    t.minCode[length] = code;
-                    code += n;
-                    index += n;
-                    t.maxCode[length] = n ? code - 1 : -1;
-                    if (code > (1 << length)) return Failure::Corrupt;  // codes overflow
-                    code <<= 1;
-                }
-                for (int i = 0; i < total; ++i) {
-                    const std::uint8_t v = s[at + 17 + static_cast<std::size_t>(i)];
-                    if (v > 15) return Failure::Corrupt;  // no DC difference is that long
-                    t.values[static_cast<std::size_t>(i)] = v;
-                }
-                t.defined = true;
+            for (const std::uint8_t n : counts) total += n;
+            if (total > 256 || !r.has(static_cast<std::uint64_t>(total)))
+                return fail(Failure::Corrupt);
+            const auto symbols = r.span(static_cast<std::uint64_t>(total));
+            if (tableClass != 0) continue;
+            Huffman& t = dcTables_[static_cast<std::size_t>(id)];
+            t = Huffman{};
+            std::int32_t code = 0, index = 0;
+            for (int length = 1; length <= 16; ++length) {
+                const int n = counts[static_cast<std::size_t>(length - 1)];
+                t.firstIndex[length] = index;
+                t.minCode[length] = code;
+                code += n;
+                index += n;
+                t.maxCode[length] = n ? code - 1 : -1;
+                if (code > (1 << length)) return fail(Failure::Corrupt);  // codes overflow
+                code <<= 1;
             }
-            at += 17 + static_cast<std::size_t>(total);
+            for (std::size_t i = 0; i < symbols.size(); ++i) {
+                const std::uint8_t v = symbols[i];
+                if (v > 15) return fail(Failure::Corrupt);  // no DC difference is that long
+                t.values[i] = v;
+            }
+            t.defined = true;
         }
-        return std::nullopt;
+        return {};
     }
 
-    std::optional<Failure> readQuant(std::span<const std::uint8_t> s) {
-        std::size_t at = 0;
-        while (at < s.size()) {
-            const int precision = s[at] >> 4, id = s[at] & 0x0F;
-            if (precision > 1 || id > 3) return Failure::Corrupt;
-            const std::size_t size = precision ? 128 : 64;
-            if (at + 1 + size > s.size()) return Failure::Corrupt;
+    // A DQT segment: tables of precision (0 for 8-bit values, 1 for 16-bit) and id, each of 64
+    // values.
+    Check readQuant(std::span<const std::uint8_t> s) {
+        ByteReader r(s, 0, std::endian::big);
+        while (!r.atEnd()) {
+            const std::uint8_t precisionAndId = r.u8();
+            const int precision = precisionAndId >> 4, id = precisionAndId & 0x0F;
+            if (precision > 1 || id > 3) return fail(Failure::Corrupt);
+            const std::uint64_t size = precision ? 128 : 64;
+            if (!r.has(size)) return fail(Failure::Corrupt);
             // Only the first value, the DC quantizer, matters here.
-            quant_[static_cast<std::size_t>(id)] =
-                precision ? (s[at + 1] << 8 | s[at + 2]) : s[at + 1];
+            quant_[static_cast<std::size_t>(id)] = precision ? r.u16() : r.u8();
+            r.skip(size - (precision ? 2 : 1));
             quantDefined_[static_cast<std::size_t>(id)] = true;
-            at += 1 + size;
         }
-        return std::nullopt;
+        return {};
     }
 
     // The scan header is `s`; its entropy-coded data starts at `pos`, which is moved past it.
-    std::optional<Failure> readScan(std::span<const std::uint8_t> s, std::size_t& pos) {
-        if (++scans_ > maxScans_) return Failure::Corrupt;
-        if (s.empty()) return Failure::Corrupt;
-        const std::size_t count = s[0];
-        if (count < 1 || count > 4 || s.size() != 4 + 2 * count) return Failure::Corrupt;
+    Check readScan(std::span<const std::uint8_t> s, std::uint64_t& pos) {
+        if (++scans_ > maxScans_) return fail(Failure::Corrupt);
+        // The component count, a selector and table pair for each, then the spectral
+        // selection start and end, and the successive approximation bits high and low.
+        ByteReader r(s);
+        const std::size_t count = r.u8();
+        if (!r.ok() || count < 1 || count > 4 || s.size() != 4 + 2 * count)
+            return fail(Failure::Corrupt);
         std::array<std::size_t, 4> comps{};
         std::array<int, 4> tables{};
         int blocksPerMcu = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            const int id = s[1 + 2 * i];
+            const int id = r.u8();
             const auto it = std::find_if(frame_.components.begin(), frame_.components.end(),
                                          [&](const DcComponent& c) { return c.id == id; });
-            if (it == frame_.components.end()) return Failure::Corrupt;
+            if (it == frame_.components.end()) return fail(Failure::Corrupt);
             comps[i] = static_cast<std::size_t>(it - frame_.components.begin());
             for (std::size_t j = 0; j < i; ++j)
-                if (comps[j] == comps[i]) return Failure::Corrupt;
-            tables[i] = s[2 + 2 * i] >> 4;
+                if (comps[j] == comps[i]) return fail(Failure::Corrupt);
+            tables[i] = r.u8() >> 4;
             blocksPerMcu += it->h * it->v;
         }
-        if (count > 1 && blocksPerMcu > 10) return Failure::Corrupt;
-        const int ss = s[1 + 2 * count], se = s[2 + 2 * count];
-        const int ah = s[3 + 2 * count] >> 4, al = s[3 + 2 * count] & 0x0F;
+        if (count > 1 && blocksPerMcu > 10) return fail(Failure::Corrupt);
+        const int ss = r.u8(), se = r.u8();
+        const std::uint8_t approximation = r.u8();
+        const int ah = approximation >> 4, al = approximation & 0x0F;
 
         // Each component's quantizer is fixed by its first scan, as libjpeg does.
         for (std::size_t i = 0; i < count; ++i) {
             Plane& p = planes_[comps[i]];
             if (p.latched) continue;
             const auto table = static_cast<std::size_t>(frame_.components[comps[i]].quantTable);
-            if (table > 3 || !quantDefined_[table]) return Failure::Corrupt;
+            if (table > 3 || !quantDefined_[table]) return fail(Failure::Corrupt);
             p.quant = quant_[table];
             p.latched = true;
         }
@@ -345,16 +354,16 @@ class DcDecoder {
         if (ss != 0) {
             // An AC scan: not needed at this size. It has one component.
             if (count != 1 || se < ss || se > 63 || (ah != 0 && al != ah - 1) || al > 13)
-                return Failure::Corrupt;
+                return fail(Failure::Corrupt);
             pos = in.nextMarker();
             if (pos >= file_.size()) ranOut_ = true;
-            return std::nullopt;
+            return {};
         }
-        if (se != 0 || (ah != 0 && al != ah - 1) || al > 13) return Failure::Corrupt;
+        if (se != 0 || (ah != 0 && al != ah - 1) || al > 13) return fail(Failure::Corrupt);
         if (ah == 0)
             for (std::size_t i = 0; i < count; ++i)
                 if (tables[i] > 3 || !dcTables_[static_cast<std::size_t>(tables[i])].defined)
-                    return Failure::Corrupt;
+                    return fail(Failure::Corrupt);
 
         std::uint64_t perRow, rows;
         if (count > 1) {
@@ -386,7 +395,7 @@ class DcDecoder {
                 if (skipping) {
                     if (!restartInterval_) {
                         pos = in.nextMarker();
-                        return std::nullopt;
+                        return {};
                     }
                     wholeRow = false;
                     continue;
@@ -408,7 +417,7 @@ class DcDecoder {
                                 }
                                 if ((pred[i] >= 0 && diff > INT_MAX - pred[i]) ||
                                     (pred[i] < 0 && diff < INT_MIN - pred[i]))
-                                    return Failure::Corrupt;
+                                    return fail(Failure::Corrupt);
                                 pred[i] += diff;
                                 p.dc[index] = static_cast<std::int16_t>(
                                     static_cast<std::uint32_t>(pred[i]) << al);
@@ -421,7 +430,7 @@ class DcDecoder {
                 if (in.ranOut()) {
                     // The rest keeps what earlier scans gave it.
                     ranOut_ = true;
-                    return std::nullopt;
+                    return {};
                 }
                 if (in.atMarker()) {
                     skipping = true;
@@ -431,7 +440,7 @@ class DcDecoder {
             if (wholeRow) rowArrived_ = true;
         }
         pos = in.nextMarker();
-        return std::nullopt;
+        return {};
     }
 
     void emitRows(const DcRowSink& sink) const {
@@ -513,13 +522,9 @@ bool dcDecodable(const DcFrame& frame) {
     return frame.width > 0 && frame.height > 0;
 }
 
-DcOutcome decodeProgressiveDc(std::span<const std::uint8_t> file, const DcFrame& frame,
-                              int maxScans, const DcRowSink& sink) {
-    if (!dcDecodable(frame)) {
-        DcOutcome out;
-        out.failure = Failure::Unsupported;
-        return out;
-    }
+Check decodeProgressiveDc(std::span<const std::uint8_t> file, const DcFrame& frame, int maxScans,
+                          const DcRowSink& sink) {
+    if (!dcDecodable(frame)) return fail(Failure::Unsupported);
     DcDecoder decoder(file, frame, maxScans);
     return decoder.run(sink);
 }

@@ -4,6 +4,12 @@
 // scan. This decoder reads only the DC scans (first pass and refinements), skips the AC scans
 // unread, and keeps one 16-bit value a block.
 //
+// Hand-written because libjpeg reads a progressive picture only into a buffer of all its
+// coefficients (buffered-image mode too), however small it is wanted. The files that need it are
+// progressive photos wanted small: the progressive 6000 x 4000 picture of bench/decode_bench.cpp
+// at 84 pixels, any progressive camera or web photo converted to an icon, and in the tests
+// tests/data/corpus/image-rs/images/jpg/progressive/test.jpg wanted at 3 pixels or less.
+//
 // It handles Huffman-coded progressive files with 8-bit samples, grey, YCbCr or RGB, and
 // whole-number sampling ratios; the caller checks that with libjpeg's header reading first and
 // uses libjpeg for the rest. Luma and every full-resolution channel come out exactly as libjpeg's
@@ -13,7 +19,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -35,11 +40,6 @@ struct DcFrame {
     DcColour colour = DcColour::YCbCr;
 };
 
-struct DcOutcome {
-    std::optional<Failure> failure;
-    bool nothingArrived = false;  // the data ran out before the first row of blocks was read
-};
-
 // Whether the frame is one this decoder reads (sampling ratios, component count).
 bool dcDecodable(const DcFrame& frame);
 
@@ -51,8 +51,9 @@ struct DcRowSink {
     std::function<void(std::uint32_t y)> rowDone;
 };
 
-// `file` is the whole JPEG file; `maxScans` bounds the number of scans read.
-DcOutcome decodeProgressiveDc(std::span<const std::uint8_t> file, const DcFrame& frame,
-                              int maxScans, const DcRowSink& sink);
+// `file` is the whole JPEG file; `maxScans` bounds the number of scans read. Corrupt also when
+// the data runs out before the first whole row of blocks of a DC scan.
+Check decodeProgressiveDc(std::span<const std::uint8_t> file, const DcFrame& frame, int maxScans,
+                          const DcRowSink& sink);
 
 }  // namespace icogen::picture::detail

@@ -1,5 +1,9 @@
 // PCX files: a 128-byte header, run-length encoded scan lines and, for 256 colours, a palette
 // at the end of the file. Read are 8-bit pictures with one plane and 1-bit black-and-white ones.
+//
+// Hand-written because no image library the decoder links reads PCX (gdk-pixbuf has no PCX
+// loader; ImageMagick would be a whole toolkit for one small format). Files that need it:
+// tests/data/corpus/image-extras/pcx/256-palette.pcx, pillow/pil184.pcx, pillow/odd_stride.pcx.
 #include <algorithm>
 #include <vector>
 
@@ -20,7 +24,7 @@ DecodeResult decodePcx(Bytes bytes, const DecodeOptions& options) {
     // not a picture at all.
     const auto version = readU8(bytes, 1);
     const auto encoding = readU8(bytes, 2);
-    if (!version || !encoding || bytes[0] != 0x0A) return fail(Failure::NotAPicture);
+    if (!version || !encoding || !startsWith(bytes, {0x0A})) return fail(Failure::NotAPicture);
     if ((*version != 0 && *version != 2 && *version != 3 && *version != 4 && *version != 5) ||
         *encoding > 1)
         return fail(Failure::NotAPicture);
@@ -44,7 +48,8 @@ DecodeResult decodePcx(Bytes bytes, const DecodeOptions& options) {
     if (xMax < xMin || yMax < yMin) return fail(Failure::Corrupt);
     const std::uint64_t width = std::uint64_t{xMax} - xMin + 1;
     const std::uint64_t height = std::uint64_t{yMax} - yMin + 1;
-    if (const auto tooBig = checkSize(width, height, options.limits)) return fail(*tooBig);
+    if (const Check size = checkSize(width, height, options.limits); !size)
+        return fail(size.failure);
     // Each scan line must hold the row's pixels; what lies beyond them is padding.
     const std::uint64_t rowBytes = (width * bitsPerPixel + 7) / 8;
     if (bytesPerLine < rowBytes) return fail(Failure::Corrupt);
@@ -54,11 +59,10 @@ DecodeResult decodePcx(Bytes bytes, const DecodeOptions& options) {
     if (eightBit) {
         if (bytes.size() < kHeaderSize + kPaletteSize) return fail(Failure::Corrupt);
         const std::uint64_t at = bytes.size() - kPaletteSize;
-        if (bytes[at] != 0x0C) return fail(Failure::Corrupt);
-        for (std::uint64_t i = 0; i < 256; ++i) {
-            const std::uint8_t* p = bytes.data() + at + 1 + 3 * i;
-            palette[i] = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-        }
+        // Red, green, blue: big-endian 0xRRGGBB.
+        ByteReader p(bytes, at, std::endian::big);
+        if (p.u8() != 0x0C) return fail(Failure::Corrupt);
+        for (std::uint64_t i = 0; i < 256; ++i) palette[i] = 0xFF000000u | p.u24();
         dataEnd = at;
     } else {
         palette[1] = 0xFFFFFFFF;
@@ -71,7 +75,7 @@ DecodeResult decodePcx(Bytes bytes, const DecodeOptions& options) {
     std::vector<std::uint8_t> line(bytesPerLine);
     std::vector<std::uint32_t> row(w);
     // Runs may carry over from one scan line into the next, so the data is one stream.
-    std::uint64_t pos = 0;
+    ByteReader in(data);
     std::uint8_t runValue = 0;
     std::uint64_t runLeft = 0;
     std::uint32_t y = 0;
@@ -85,11 +89,11 @@ DecodeResult decodePcx(Bytes bytes, const DecodeOptions& options) {
                 runLeft -= n;
                 continue;
             }
-            if (pos >= data.size()) break;
-            const std::uint8_t b = data[pos++];
+            if (in.atEnd()) break;
+            const std::uint8_t b = in.u8();
             if ((b & 0xC0) == 0xC0) {
-                if (pos >= data.size()) break;
-                runValue = data[pos++];
+                if (in.atEnd()) break;
+                runValue = in.u8();
                 runLeft = b & 0x3F;
             } else {
                 line[filled++] = b;
@@ -107,11 +111,8 @@ DecodeResult decodePcx(Bytes bytes, const DecodeOptions& options) {
     if (y == 0) return fail(Failure::Corrupt);
 
     // Lines the data never reached are black.
-    auto pixels = reducer.finish(0xFF000000);
-    DecodeResult result;
-    result.picture = makePicture(Kind::Pcx, w, h, reducer.outWidth(), reducer.outHeight(),
-                                 std::move(pixels), AlphaUse::Opaque);
-    return result;
+    return makePicture(Kind::Pcx, w, h, reducer.outWidth(), reducer.outHeight(),
+                       reducer.finish(0xFF000000), AlphaUse::Opaque);
 }
 
 }  // namespace icogen::picture::detail

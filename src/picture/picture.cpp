@@ -1,15 +1,13 @@
 #include "picture/picture.h"
 
-#include <algorithm>
-#include <cstring>
-
+#include "picture/byte_reader.h"
 #include "picture/decoders.h"
 
 namespace icogen::picture {
 
 std::optional<Kind> sniffKind(std::span<const std::uint8_t> b) {
-    auto starts = [&](std::initializer_list<std::uint8_t> prefix) {
-        return b.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), b.begin());
+    const auto starts = [&](std::initializer_list<std::uint8_t> prefix) {
+        return detail::startsWith(b, prefix);
     };
     if (starts({'B', 'M'})) return Kind::Bmp;
     if (starts({0xFF, 0xD8})) return Kind::Jpeg;
@@ -25,9 +23,11 @@ std::optional<Kind> sniffKind(std::span<const std::uint8_t> b) {
     return std::nullopt;
 }
 
-DecodeResult decodePicture(std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
+namespace {
+
+DecodeResult decodeKind(std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
     const auto kind = sniffKind(bytes);
-    if (!kind) return detail::fail(Failure::NotAPicture);
+    if (!kind) return fail(Failure::NotAPicture);
     switch (*kind) {
         case Kind::Bmp:
             return detail::decodeBmp(bytes, options);
@@ -45,7 +45,13 @@ DecodeResult decodePicture(std::span<const std::uint8_t> bytes, const DecodeOpti
         case Kind::Svg:
             return detail::decodeSvg(bytes, options);
     }
-    return detail::fail(Failure::NotAPicture);
+    return fail(Failure::NotAPicture);
+}
+
+}  // namespace
+
+DecodeResult decodePicture(std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
+    return detail::runGuarded([&] { return decodeKind(bytes, options); });
 }
 
 std::string_view failureName(Failure failure) {
@@ -64,14 +70,15 @@ std::string_view failureName(Failure failure) {
 
 namespace detail {
 
-std::optional<Failure> checkSize(std::uint64_t width, std::uint64_t height, const Limits& limits) {
-    if (width == 0 || height == 0) return Failure::Corrupt;
-    if (width > limits.maxSide || height > limits.maxSide) return Failure::TooLarge;
-    if (width * height > limits.maxPixels) return Failure::TooLarge;
-    return std::nullopt;
+Check checkSize(std::uint64_t width, std::uint64_t height, const Limits& limits) {
+    if (width == 0 || height == 0) return fail(Failure::Corrupt);
+    if (width > limits.maxSide || height > limits.maxSide) return fail(Failure::TooLarge);
+    if (width * height > limits.maxPixels) return fail(Failure::TooLarge);
+    return {};
 }
 
 }  // namespace detail
+
 std::string_view kindName(Kind kind) {
     switch (kind) {
         case Kind::Bmp:

@@ -9,16 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "picture/result.h"
+
 namespace icogen::picture {
 
 enum class Kind : std::uint8_t { Bmp, Jpeg, Png, Gif, Ico, Cur, Pcx, Svg };
-
-enum class Failure : std::uint8_t {
-    NotAPicture,  // empty, unknown first bytes, TIFF and the like
-    Corrupt,      // the kind is known but the data is broken
-    Unsupported,  // a variant this decoder does not read (24-bit PCX, ...)
-    TooLarge,     // beyond the limits below
-};
 
 // How the alpha channel takes part when the picture is drawn onto a board.
 enum class AlphaUse : std::uint8_t {
@@ -72,18 +67,20 @@ struct Picture {
     bool alphaMeaningful = false;
 };
 
-struct DecodeResult {
+// A decoded picture, or why there is none: `picture`, `failure` and a test for success.
+template <>
+struct ResultValue<Picture> {
     std::optional<Picture> picture;
-    Failure failure = Failure::NotAPicture;  // meaningful when picture is empty
-    explicit operator bool() const { return picture.has_value(); }
+    std::optional<Picture>& slot() { return picture; }
+    const std::optional<Picture>& slot() const { return picture; }
 };
+using DecodeResult = Result<Picture>;
 
 // The kind of picture the bytes start with, or none.
 std::optional<Kind> sniffKind(std::span<const std::uint8_t> bytes);
 
+// Running out of memory while decoding gives TooLarge, as a size beyond the limits does.
 DecodeResult decodePicture(std::span<const std::uint8_t> bytes, const DecodeOptions& options = {});
-
-std::string_view failureName(Failure failure);
 
 // "BMP", "JPEG", ... as people write the kinds.
 std::string_view kindName(Kind kind);

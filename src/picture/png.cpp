@@ -1,6 +1,7 @@
-// PNG through libpng, read from memory one row at a time. Every colour type and bit depth is
-// turned into 8-bit 0xAARRGGBB by libpng's own transformations (16-bit channels keep their high
-// byte); gamma and colour-profile chunks are skipped, so the pixel values are the file's own.
+// PNG through libpng, read from memory (through a ByteReader) one row at a time. Every colour type
+// and bit depth is turned into 8-bit 0xAARRGGBB by libpng's own transformations (16-bit channels
+// keep their high byte); gamma and colour-profile chunks are skipped, so the pixel values are the
+// file's own.
 //
 // Rows stream into the reducer, so a large picture is never held at full size. An interlaced
 // picture delivers its seven passes one after another; their pixels are added straight into
@@ -10,10 +11,9 @@
 #include <bit>
 #include <csetjmp>
 #include <cstring>
-#include <new>
-#include <type_traits>
 #include <vector>
 
+#include "picture/byte_reader.h"
 #include "picture/decoders.h"
 #include "picture/png_scatter.h"
 #include "picture/reduce.h"
@@ -21,17 +21,12 @@
 namespace icogen::picture::detail {
 namespace {
 
-struct MemoryInput {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t pos;
-};
-
+// libpng reads the file through this: exactly the bytes it asks for, or an error.
 void readFromMemory(png_structp png, png_bytep out, std::size_t length) {
-    auto* in = static_cast<MemoryInput*>(png_get_io_ptr(png));
-    if (length > in->size - in->pos) png_error(png, "unexpected end of data");
-    std::memcpy(out, in->data + in->pos, length);
-    in->pos += length;
+    auto* in = static_cast<ByteReader*>(png_get_io_ptr(png));
+    const auto got = in->upTo(length);
+    if (got.size() != length) png_error(png, "unexpected end of data");
+    if (length != 0) std::memcpy(out, got.data(), length);
 }
 
 [[noreturn]] void onError(png_structp png, png_const_charp) {
@@ -118,16 +113,17 @@ class Sink {
     std::vector<ScatterReducer> scatter_;
 };
 
-// Every libpng call that can fail is made here; a failure longjmps back to the setjmp below.
-// Nothing in this function owns a resource: buffers live in `sink`, which the caller owns.
-// Returns nothing on success.
-std::optional<Failure> readPng(png_structp png, png_infop info, const Limits& limits, Sink* sink) {
-    if (setjmp(png_jmpbuf(png))) return Failure::Corrupt;
+// Every libpng call that can fail is made here; a failure longjmps back to the setjmp below,
+// over libpng's own frames only. Nothing in this function owns a resource: buffers live in
+// `sink`, which the caller owns. The sink's allocations may throw: that unwinds through this
+// function, never through libpng.
+Check readPng(png_structp png, png_infop info, const Limits& limits, Sink* sink) {
+    if (setjmp(png_jmpbuf(png))) return fail(Failure::Corrupt);
 
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (const auto tooBig = checkSize(width, height, limits)) return tooBig;
+    if (const Check size = checkSize(width, height, limits); !size) return size;
 
     const int bitDepth = png_get_bit_depth(png, info);
     const int colorType = png_get_color_type(png, info);
@@ -161,7 +157,7 @@ std::optional<Failure> readPng(png_structp png, png_infop info, const Limits& li
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != std::size_t{width} * (rawChannels ? rawChannels : 4) ||
         png_get_bit_depth(png, info) != 8)
-        return Failure::Corrupt;
+        return fail(Failure::Corrupt);
 
     sink->begin(width, height, interlaced, rawChannels);
     if (!interlaced) {
@@ -169,7 +165,7 @@ std::optional<Failure> readPng(png_structp png, png_infop info, const Limits& li
             png_read_row(png, sink->rowBuffer(y), nullptr);
             sink->rowDone(y);
         }
-        return std::nullopt;
+        return {};
     }
     // Without png_set_interlace_handling libpng hands out each pass's own rows, pass after
     // pass, and skips the passes that hold no pixels.
@@ -182,7 +178,7 @@ std::optional<Failure> readPng(png_structp png, png_infop info, const Limits& li
             sink->passRowDone(pass, r, columns);
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 // Owns the libpng structures.
@@ -199,29 +195,24 @@ struct PngHandle {
 DecodeResult decodePng(Bytes bytes, const DecodeOptions& options) {
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return fail(Failure::Corrupt);
 
-    try {
-        PngHandle handle;
-        handle.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
-        if (!handle.png) return fail(Failure::TooLarge);
-        handle.info = png_create_info_struct(handle.png);
-        if (!handle.info) return fail(Failure::TooLarge);
+    // The input outlives the libpng structures, which are destroyed first.
+    ByteReader input(bytes);
+    PngHandle handle;
+    handle.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    if (!handle.png) return fail(Failure::TooLarge);
+    handle.info = png_create_info_struct(handle.png);
+    if (!handle.info) return fail(Failure::TooLarge);
 
-        MemoryInput input{bytes.data(), bytes.size(), 0};
-        png_set_read_fn(handle.png, &input, readFromMemory);
-        // Sizes are judged against our own limits, after the header is read.
-        png_set_user_limits(handle.png, 0x7FFFFFFF, 0x7FFFFFFF);
-        // Only IHDR, PLTE, tRNS, IDAT and IEND matter; every other chunk is skipped unread.
-        png_set_keep_unknown_chunks(handle.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_read_fn(handle.png, &input, readFromMemory);
+    // Sizes are judged against our own limits, after the header is read.
+    png_set_user_limits(handle.png, 0x7FFFFFFF, 0x7FFFFFFF);
+    // Only IHDR, PLTE, tRNS, IDAT and IEND matter; every other chunk is skipped unread.
+    png_set_keep_unknown_chunks(handle.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 
-        Sink sink(options);
-        if (const auto failure = readPng(handle.png, handle.info, options.limits, &sink))
-            return fail(*failure);
-        DecodeResult result;
-        result.picture = sink.finish();
-        return result;
-    } catch (const std::bad_alloc&) {
-        return fail(Failure::TooLarge);
-    }
+    Sink sink(options);
+    if (const Check read = readPng(handle.png, handle.info, options.limits, &sink); !read)
+        return fail(read.failure);
+    return sink.finish();
 }
 
 }  // namespace icogen::picture::detail

@@ -19,13 +19,15 @@ namespace icogen::picture {
 inline constexpr std::uint32_t kSvgDefaultSide = 256;
 inline constexpr std::uint64_t kSvgMaxInflatedBytes = std::uint64_t{64} << 20;
 
-struct SvgOpenResult;
+class SvgDocument;
+using SvgOpenResult = Result<SvgDocument>;
 
 // One parsed SVG document, rendered as often as needed.
 class SvgDocument {
   public:
     // NotAPicture when the bytes are not SVG, Corrupt when librsvg cannot parse them, TooLarge
-    // when they inflate beyond the limit or declare a side of 2^31 pixels or more.
+    // when they inflate beyond the limit or declare a side of 2^31 pixels or more (or memory
+    // runs out).
     static SvgOpenResult open(std::span<const std::uint8_t> bytes);
 
     SvgDocument(SvgDocument&&) noexcept;
@@ -40,7 +42,8 @@ class SvgDocument {
     // The part `region` of the document (in units of its own size; the whole by default)
     // rendered onto w x h pixels, each axis scaled on its own. A Picture of kind Svg: width and
     // height are the own size, the pixels w x h, straight alpha, drawn over the board.
-    // TooLarge beyond `limits` (or cairo's 32767 a side), Corrupt when rendering fails.
+    // TooLarge beyond `limits` (or cairo's 32767 a side, or memory), Corrupt when rendering
+    // fails.
     DecodeResult render(std::uint32_t w, std::uint32_t h, const Limits& limits = {},
                         const std::optional<PixelRegion>& region = std::nullopt) const;
 
@@ -50,9 +53,12 @@ class SvgDocument {
     std::unique_ptr<Impl> impl_;
 };
 
-struct SvgOpenResult {
+// A parsed document, or why there is none: `document`, `failure` and a test for success.
+template <>
+struct ResultValue<SvgDocument> {
     std::optional<SvgDocument> document;
-    Failure failure = Failure::NotAPicture;  // meaningful when document is empty
+    std::optional<SvgDocument>& slot() { return document; }
+    const std::optional<SvgDocument>& slot() const { return document; }
 };
 
 }  // namespace icogen::picture

@@ -11,8 +11,8 @@ namespace icogen::widgets {
 // The 3,774 bytes of the icon file, as kept in the resources.
 QByteArray appIconFile();
 
-// The icon's image (ARGB32, 28 x 32), decoded from appIconFile() without an image plug-in; a
-// null image if the bytes are not the expected one-image 32-bit icon.
+// The icon's image (ARGB32, 28 x 32), read from appIconFile() by the picture decoder rather than
+// an image plug-in; a null image if the bytes are not a 28 x 32 icon.
 QImage appIconImage();
 
 // The window icon of both windows.

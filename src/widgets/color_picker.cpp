@@ -11,12 +11,10 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+#include "widgets/ui_helpers.h"
+
 namespace icogen::widgets {
 namespace {
-
-QColor toQColor(Color c) {
-    return QColor(redOf(c), greenOf(c), blueOf(c));
-}
 
 constexpr int paletteColumns = 8;
 constexpr int swatchSize = 16;

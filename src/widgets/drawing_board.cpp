@@ -27,6 +27,12 @@ QSize clientOf(QSize outer, int edge) {
 
 }  // namespace
 
+QImage rasterImage(const BoardRaster& raster) {
+    if (!raster.pixels()) return QImage();
+    return QImage(reinterpret_cast<const uchar*>(raster.pixels()), raster.width(), raster.height(),
+                  static_cast<qsizetype>(raster.stride()) * 4, QImage::Format_RGB32);
+}
+
 struct DrawingBoard::Impl {
     Impl(BorderKind b, QSize outer, bool persistent)
         : border(b),
@@ -181,8 +187,10 @@ void DrawingBoard::paintEvent(QPaintEvent* event) {
     const int e = d_->edge;
     const QRect client(e, e, d_->raster.width(), d_->raster.height());
     const QRect area = event->rect() & client;
+    // The image wraps the raster's pixels for this paint only: the raster may reallocate them
+    // before the next one.
     if (!area.isEmpty())
-        painter.drawImage(area.topLeft(), d_->raster.image(), area.translated(-e, -e));
+        painter.drawImage(area.topLeft(), rasterImage(d_->raster), area.translated(-e, -e));
 
     if (e == 0) return;
     const QPalette& pal = palette();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QImage>
 #include <QPoint>
 #include <QSize>
 #include <memory>
@@ -18,6 +19,10 @@ using convert::BoardRaster;
 using convert::BrushStyle;
 using convert::PenStyle;
 using convert::SharedBytes;
+
+// The raster's pixels as an RGB32 image, wrapped, not copied: valid only while the raster is
+// unchanged (copy() it to keep what it shows).
+QImage rasterImage(const BoardRaster& raster);
 
 enum class BorderKind {
     None,         // the client area is the whole control

@@ -1,13 +1,16 @@
 // The version record and the desktop files: version 1.1.0.0 and the window title wherever the
-// program describes itself.
+// program describes itself. The version is set once, in CMakeLists.txt; the build writes it into
+// icogen/version.h, the about page, the Windows resource script and the metainfo.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 
 #include "app/program.h"
-#include "app/version.h"
+#include "desktop/about_page.h"
+#include "icogen/version.h"
 #include "ui/main/main_window.h"
 
 namespace icogen {
@@ -17,6 +20,8 @@ using namespace Qt::Literals::StringLiterals;
 
 const QString sourceDir = QStringLiteral(ICOGEN_SOURCE_DIR);
 const QString shareDir = QStringLiteral(ICOGEN_BIN_DIR "/../share");
+const QString generatedDir = QStringLiteral(ICOGEN_GENERATED_DIR);
+const QString version = QString::fromLatin1(ICOGEN_VERSION);
 
 QString readText(const QString& path) {
     QFile f(path);
@@ -34,7 +39,40 @@ TEST(VersionRecord, ApplicationSaysItsVersion) {
     EXPECT_EQ(QCoreApplication::applicationName(), u"icogen"_s);
     EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
     EXPECT_FALSE(QGuiApplication::windowIcon().isNull());
-    EXPECT_EQ(QString::fromLatin1(app::applicationVersion), u"1.1.0.0"_s);
+    EXPECT_EQ(QString::fromLatin1(applicationVersion), u"1.1.0.0"_s);
+    EXPECT_EQ(version, u"1.1.0.0"_s);
+}
+
+// Every file the build fills in carries the project version, and nothing is left unfilled.
+TEST(VersionRecord, WrittenFilesCarryTheProjectVersion) {
+    const QString about = QString::fromUtf8(desktop::aboutPageHtml());
+    const QString rc = readText(generatedDir + u"/icogen.rc"_s);
+    const QString meta = readText(shareDir + u"/metainfo/icogen.metainfo.xml"_s);
+    const QString entry = readText(shareDir + u"/applications/icogen.desktop"_s);
+
+    EXPECT_TRUE(about.contains(u"<title>澄溪ICO图标生成器 "_s + version + u"</title>"_s));
+    EXPECT_TRUE(about.contains(u"<p class=\"version\">icogen "_s + version + u" — "_s));
+    EXPECT_TRUE(rc.contains(u"VALUE \"FileVersion\", \""_s + version + u"\""_s));
+    EXPECT_TRUE(meta.contains(u"<release version=\""_s + version + u"\""_s));
+    const QRegularExpression placeholder(u"@[A-Za-z_]+@"_s);
+    for (const QString* text : {&about, &rc, &meta, &entry})
+        EXPECT_FALSE(text->contains(placeholder)) << text->left(80).toStdString();
+}
+
+// No source file spells the version out: a second copy would go stale when the version changes.
+TEST(VersionRecord, TheVersionIsWrittenOnlyInTheBuildFile) {
+    int files = 0;
+    for (const QString& folder : {u"/src"_s, u"/cmake"_s}) {
+        QDirIterator it(sourceDir + folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            ++files;
+            EXPECT_FALSE(readText(path).contains(version)) << path.toStdString();
+        }
+    }
+    EXPECT_GT(files, 50);
+    EXPECT_TRUE(readText(sourceDir + u"/CMakeLists.txt"_s)
+                    .contains(u"project(icogen VERSION "_s + version + u" "_s));
 }
 
 // The desktop entry and the metainfo are named after the reverse-DNS id, and the entry's icon
@@ -63,9 +101,10 @@ TEST(VersionRecord, DesktopEntryDescribesTheProgram) {
         meta.contains(u"<launchable type=\"desktop-id\">"_s + id + u".desktop</launchable>"_s));
 }
 
-// icogen.rc is only compiled on Windows; its fields are read here as text.
+// The build writes icogen.rc but does not compile it (icogen builds for Linux only); its fields
+// are read here as text.
 TEST(VersionRecord, WindowsResourceScriptHasTheRecord) {
-    const QString rc = readText(sourceDir + u"/src/app/icogen.rc"_s);
+    const QString rc = readText(generatedDir + u"/icogen.rc"_s);
     const auto has = [&](const QString& pattern) {
         return rc.contains(QRegularExpression(pattern, QRegularExpression::MultilineOption));
     };
@@ -90,7 +129,17 @@ TEST(VersionRecord, WindowsResourceScriptHasTheRecord) {
         EXPECT_TRUE(has(u"^\\s*VALUE \""_s + QLatin1String(key) + u"\", ICOGEN_WINDOW_TITLE$"_s))
             << key;
     EXPECT_TRUE(has(u"^\\s*VALUE \"Translation\", 0x0804, 0x04B0$"_s));
-    EXPECT_TRUE(has(u"^#include \"../ui/main/window_title.h\"$"_s));
+    // The files it names exist: the title header and the application icon.
+    const auto named = [&](const QString& pattern) {
+        const auto m = QRegularExpression(pattern, QRegularExpression::MultilineOption).match(rc);
+        return m.hasMatch() ? m.captured(1) : QString();
+    };
+    const QString title = named(u"^#include \"([^\"]+)\"$"_s);
+    const QString icon = named(u"^DEFAULT_ICON ICON \"([^\"]+)\"$"_s);
+    EXPECT_TRUE(title.endsWith(u"/src/ui/main/window_title.h"_s)) << title.toStdString();
+    EXPECT_TRUE(QFile::exists(title)) << title.toStdString();
+    EXPECT_TRUE(icon.endsWith(u"/app_icon.ico"_s)) << icon.toStdString();
+    EXPECT_TRUE(QFile::exists(icon)) << icon.toStdString();
     EXPECT_TRUE(has(u"^#pragma code_page\\(65001\\)$"_s));
 }
 

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "convert/colors.h"
 #include "convert/picture_builders.h"
 
 namespace icogen::convert {
@@ -285,8 +288,17 @@ struct PlacementCase {
     std::string name;
     int bw, bh;
     std::uint32_t pw, ph;
-    QRect expected;
+    Rect expected;
 };
+
+}  // namespace
+
+// Failures show the rectangle, not its bytes.
+void PrintTo(const Rect& r, std::ostream* os) {
+    *os << "(" << r.x << ", " << r.y << ") " << r.width << "x" << r.height;
+}
+
+namespace {
 
 class ShrinkToFitTest : public ::testing::TestWithParam<PlacementCase> {};
 
@@ -297,14 +309,14 @@ TEST_P(ShrinkToFitTest, PlacesCentredNeverEnlarged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Placements, ShrinkToFitTest,
-    ::testing::Values(PlacementCase{"Wide200x100", 84, 84, 200, 100, QRect(0, 21, 84, 42)},
-                      PlacementCase{"Small40x30", 84, 84, 40, 30, QRect(22, 27, 40, 30)},
-                      PlacementCase{"Tall100x200", 84, 84, 100, 200, QRect(21, 0, 42, 84)},
-                      PlacementCase{"ExactFit", 84, 84, 84, 84, QRect(0, 0, 84, 84)},
-                      PlacementCase{"OddRemainder", 84, 84, 41, 31, QRect(21, 26, 41, 31)},
-                      PlacementCase{"TruncatedScale", 84, 84, 300, 97, QRect(0, 28, 84, 27)},
-                      PlacementCase{"NeverBelowOnePixel", 16, 16, 1000, 1, QRect(0, 7, 16, 1)},
-                      PlacementCase{"IconFillsItsBoard", 32, 32, 32, 32, QRect(0, 0, 32, 32)}),
+    ::testing::Values(PlacementCase{"Wide200x100", 84, 84, 200, 100, Rect{0, 21, 84, 42}},
+                      PlacementCase{"Small40x30", 84, 84, 40, 30, Rect{22, 27, 40, 30}},
+                      PlacementCase{"Tall100x200", 84, 84, 100, 200, Rect{21, 0, 42, 84}},
+                      PlacementCase{"ExactFit", 84, 84, 84, 84, Rect{0, 0, 84, 84}},
+                      PlacementCase{"OddRemainder", 84, 84, 41, 31, Rect{21, 26, 41, 31}},
+                      PlacementCase{"TruncatedScale", 84, 84, 300, 97, Rect{0, 28, 84, 27}},
+                      PlacementCase{"NeverBelowOnePixel", 16, 16, 1000, 1, Rect{0, 7, 16, 1}},
+                      PlacementCase{"IconFillsItsBoard", 32, 32, 32, 32, Rect{0, 0, 32, 32}}),
     [](const auto& info) { return info.param.name; });
 
 constexpr std::uint32_t kRed = 0xFFFF0000u;
@@ -519,6 +531,38 @@ TEST(Snapshot, RowsArePaddedToFourBytes) {
     EXPECT_EQ(bmp[54 + 13], 2);
     EXPECT_EQ(bmp[54 + 14], 1);
     EXPECT_EQ(bmp[54 + 15], 0);  // filler
+}
+
+// ---------------------------------------------------------------- pixels for the screen
+
+// The screen shows the pixel buffer as an RGB32 image: rows top-down, stride() pixels apart,
+// each 0xFFRRGGBB with the colour pixel() reads.
+TEST(ScreenPixels, AreRowsOfOpaqueRgb32) {
+    BoardRaster board(5, 3, kBack);
+    board.drawPoint(4, 0, rgb(0x11, 0x22, 0x33));
+    board.drawPoint(0, 2, rgb(0x44, 0x55, 0x66));
+    ASSERT_NE(board.pixels(), nullptr);
+    ASSERT_GE(board.stride(), board.width());
+    const auto at = [&](int x, int y) {
+        return board.pixels()[static_cast<std::size_t>(y) * board.stride() + x];
+    };
+    EXPECT_EQ(at(4, 0), 0xFF112233u);
+    EXPECT_EQ(at(0, 2), 0xFF445566u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(at(x, y), argbOf(board.pixel(x, y))) << x << "," << y;
+}
+
+// A side below 1 leaves nothing to show or draw on, whatever the other side.
+TEST(ScreenPixels, EmptyRasterHasNone) {
+    for (const auto& [w, h] : {std::pair{0, 7}, std::pair{7, 0}, std::pair{-3, 4}}) {
+        BoardRaster board(w, h, kBack);
+        EXPECT_EQ(board.width(), 0);
+        EXPECT_EQ(board.height(), 0);
+        EXPECT_EQ(board.pixels(), nullptr);
+        board.drawRectangle(0, 0, 5, 5);
+        board.drawPoint(0, 0, kPen);
+        EXPECT_EQ(board.snapshot().size(), 54u);
+    }
 }
 
 }  // namespace

@@ -6,13 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <filesystem>
 #include <functional>
+
+#include "convert/temp_folder.h"
 
 namespace icogen::convert {
 namespace {
+
+using test::putFile;
+using test::TempFolder;
 
 const char* statusName(ReadStatus status) {
     switch (status) {
@@ -36,24 +39,18 @@ ByteBuffer pattern(std::size_t size) {
     return bytes;
 }
 
-void putFile(const QString& path, const ByteBuffer& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())),
-              qint64(bytes.size()));
-}
-
 // A file of `size` bytes that takes no disk space: nothing is written into it.
-void putSparseFile(const QString& path, std::uint64_t size) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(f.resize(static_cast<qint64>(size)));
+void putSparseFile(const std::string& path, std::uint64_t size) {
+    putFile(path, {});
+    std::error_code error;
+    std::filesystem::resize_file(path, size, error);
+    ASSERT_FALSE(error) << error.message();
 }
 
 struct ReadCase {
     const char* name;
     // Makes the thing to read inside `dir` and returns the path to read.
-    std::function<QString(const QTemporaryDir& dir)> make;
+    std::function<std::string(const TempFolder& dir)> make;
     ReadStatus status;
     std::size_t bytes = 0;  // how many bytes an Ok read yields (a pattern)
 };
@@ -66,9 +63,9 @@ class Reading : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(Reading, GivesTheBytesOrTheReason) {
     const ReadCase& c = GetParam();
-    QTemporaryDir dir;
+    TempFolder dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = c.make(dir);
+    const std::string path = c.make(dir);
     if (::testing::Test::HasFatalFailure()) return;
 
     const ReadResult result = readFile(path);
@@ -84,54 +81,54 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, Reading,
     ::testing::Values(
         ReadCase{"picture",
-                 [](const QTemporaryDir& d) {
+                 [](const TempFolder& d) {
                      putFile(d.filePath("p.bmp"), pattern(70000));
                      return d.filePath("p.bmp");
                  },
                  ReadStatus::Ok, 70000},
         ReadCase{"empty_file",
-                 [](const QTemporaryDir& d) {
+                 [](const TempFolder& d) {
                      putFile(d.filePath("e.png"), {});
                      return d.filePath("e.png");
                  },
                  ReadStatus::Ok},
-        ReadCase{"missing", [](const QTemporaryDir& d) { return d.filePath("missing.png"); },
+        ReadCase{"missing", [](const TempFolder& d) { return d.filePath("missing.png"); },
                  ReadStatus::NotFound},
-        ReadCase{"no_name", [](const QTemporaryDir&) { return QString(); }, ReadStatus::NotFound},
+        ReadCase{"no_name", [](const TempFolder&) { return std::string(); }, ReadStatus::NotFound},
         ReadCase{"below_a_file",
-                 [](const QTemporaryDir& d) {
+                 [](const TempFolder& d) {
                      putFile(d.filePath("f"), pattern(3));
                      return d.filePath("f/p.png");
                  },
                  ReadStatus::NotFound},
         ReadCase{"folder",
-                 [](const QTemporaryDir& d) {
-                     EXPECT_TRUE(QDir().mkdir(d.filePath("folder.png")));
+                 [](const TempFolder& d) {
+                     EXPECT_TRUE(std::filesystem::create_directory(d.filePath("folder.png")));
                      return d.filePath("folder.png");
                  },
                  ReadStatus::NotARegularFile},
-        ReadCase{"dev_null", [](const QTemporaryDir&) { return QStringLiteral("/dev/null"); },
+        ReadCase{"dev_null", [](const TempFolder&) { return std::string("/dev/null"); },
                  ReadStatus::NotARegularFile},
         // Would never end if it were read.
-        ReadCase{"dev_zero", [](const QTemporaryDir&) { return QStringLiteral("/dev/zero"); },
+        ReadCase{"dev_zero", [](const TempFolder&) { return std::string("/dev/zero"); },
                  ReadStatus::NotARegularFile},
         // Would block, waiting for a writer, if it were opened.
         ReadCase{"pipe",
-                 [](const QTemporaryDir& d) {
-                     const QString p = d.filePath("pipe.png");
-                     EXPECT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+                 [](const TempFolder& d) {
+                     const std::string p = d.filePath("pipe.png");
+                     EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
                      return p;
                  },
                  ReadStatus::NotARegularFile},
         // One byte over the limit: refused from its size, before anything is allocated.
         ReadCase{"over_the_limit",
-                 [](const QTemporaryDir& d) {
+                 [](const TempFolder& d) {
                      putSparseFile(d.filePath("big.bmp"), maxReadSize + 1);
                      return d.filePath("big.bmp");
                  },
                  ReadStatus::TooLarge},
         ReadCase{"far_over_the_limit",
-                 [](const QTemporaryDir& d) {
+                 [](const TempFolder& d) {
                      putSparseFile(d.filePath("huge.bmp"), std::uint64_t{1} << 40);
                      return d.filePath("huge.bmp");
                  },
@@ -140,11 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Reading, AFileThatMayNotBeReadIsUnreadable) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    QTemporaryDir dir;
+    TempFolder dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("secret.png");
+    const std::string path = dir.filePath("secret.png");
     putFile(path, pattern(10));
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
     EXPECT_EQ(readFile(path).status, ReadStatus::Unreadable);
 }
 

@@ -1,12 +1,12 @@
 // Pictures and picture files made in the test itself.
 #pragma once
 
-#include <QBuffer>
-#include <QImage>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "icon/icon_file.h"
+#include "icon/png_image.h"
 #include "picture/picture.h"
 
 namespace icogen::convert::testing {
@@ -46,14 +46,11 @@ constexpr Color colorOf(std::uint32_t argb) {
 
 // A PNG file of w x h whose pixel (x, y) is `at(x, y)`, 0xAARRGGBB, alpha kept.
 inline ByteBuffer pngFile(int w, int h, const std::function<std::uint32_t(int, int)>& at) {
-    QImage image(w, h, QImage::Format_ARGB32);
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) image.setPixel(x, y, at(x, y));
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return ByteBuffer(data.begin(), data.end());
+        for (int x = 0; x < w; ++x) pixels.push_back(at(x, y));
+    return icon::encodePng(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), pixels);
 }
 
 // A 24-bit bottom-up BMP file, written byte by byte.

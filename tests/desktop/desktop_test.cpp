@@ -4,7 +4,6 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,31 +13,20 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <csignal>
 #include <string>
 
 #include "desktop/file_dialog.h"
+#include "support/local_files.h"
 #include "support/scripted_desktop.h"
 
 namespace icogen::desktop {
 
-using convert::isWriteProtected;
-using convert::pathExists;
-using convert::readFile;
-using convert::readFileBytes;
 using convert::ReadStatus;
-using convert::writeFileAtomically;
 using namespace Qt::StringLiterals;
 namespace {
 
 ByteBuffer bytesOf(const std::string& s) {
     return ByteBuffer(s.begin(), s.end());
-}
-
-void putFile(const QString& path, const ByteBuffer& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
 }
 
 class FileTest : public ::testing::Test {
@@ -52,106 +40,7 @@ class FileTest : public ::testing::Test {
     QTemporaryDir dir;
 };
 
-TEST_F(FileTest, WritesANewFileAndLeavesNothingElse) {
-    const ByteBuffer icon(3262, 0x5A);
-    EXPECT_EQ(writeFileAtomically(path(u"图标.ico"_s), icon), WriteStatus::Ok);
-    EXPECT_EQ(readFileBytes(path(u"图标.ico"_s)), icon);
-    EXPECT_EQ(entries(), QStringList{u"图标.ico"_s});
-}
-
-TEST_F(FileTest, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
-    putFile(path("a.ico"), ByteBuffer(4150, 0x11));
-    ASSERT_EQ(::chmod(QFile::encodeName(path("a.ico")).constData(), 0640), 0);
-    const ByteBuffer shorter(894, 0x22);
-    EXPECT_EQ(writeFileAtomically(path("a.ico"), shorter), WriteStatus::Ok);
-    EXPECT_EQ(readFileBytes(path("a.ico")), shorter);
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(path("a.ico")).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(entries(), QStringList{"a.ico"});
-}
-
-TEST_F(FileTest, WritingThroughALinkReplacesItsTarget) {
-    putFile(path("real.ico"), bytesOf("old"));
-    ASSERT_TRUE(QFile::link(path("real.ico"), path("link.ico")));
-    EXPECT_EQ(writeFileAtomically(path("link.ico"), bytesOf("new")), WriteStatus::Ok);
-    EXPECT_TRUE(QFileInfo(path("link.ico")).isSymLink());
-    EXPECT_EQ(readFileBytes(path("real.ico")), bytesOf("new"));
-}
-
-// Runs as another user while it lives when the tests run as root, who may write anywhere.
-class AsUnprivilegedUser {
-  public:
-    AsUnprivilegedUser() {
-        if (::geteuid() == 0) switched_ = ::seteuid(65534) == 0;
-    }
-    ~AsUnprivilegedUser() {
-        if (switched_) {
-            EXPECT_EQ(::seteuid(0), 0);
-        }
-    }
-
-  private:
-    bool switched_ = false;
-};
-
-TEST_F(FileTest, ReadOnlyFolderFailsAndKeepsTheOldFile) {
-    const QString folder = path("locked");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    putFile(folder + "/a.ico", bytesOf("old icon"));
-    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-    ::chmod(QFile::encodeName(folder).constData(), 0555);
-    WriteStatus status;
-    {
-        AsUnprivilegedUser guard;
-        status = writeFileAtomically(folder + "/a.ico", ByteBuffer(894, 1));
-    }
-    ::chmod(QFile::encodeName(folder).constData(), 0755);
-    EXPECT_EQ(status, WriteStatus::CannotCreate);
-    EXPECT_EQ(readFileBytes(folder + "/a.ico"), bytesOf("old icon"));
-    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"a.ico"});
-}
-
-// A write that fails half-way (the file-size limit stands in for a full disk) removes the
-// temporary file and leaves the old one as it was.
-TEST_F(FileTest, FailedWriteRemovesTheTemporaryFile) {
-    putFile(path("a.ico"), bytesOf("old icon"));
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const WriteStatus status = writeFileAtomically(path("a.ico"), ByteBuffer(4150, 7));
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(status, WriteStatus::WriteFailed);
-    EXPECT_EQ(readFileBytes(path("a.ico")), bytesOf("old icon"));
-    EXPECT_EQ(entries(), QStringList{"a.ico"});
-}
-
-TEST_F(FileTest, MissingFolderOrFolderAsTargetCannotBeCreated) {
-    EXPECT_EQ(writeFileAtomically(path("no/such/a.ico"), bytesOf("x")), WriteStatus::CannotCreate);
-    ASSERT_TRUE(QDir().mkdir(path("sub")));
-    EXPECT_EQ(writeFileAtomically(path("sub"), bytesOf("x")), WriteStatus::CannotCreate);
-    EXPECT_EQ(writeFileAtomically(QString(), bytesOf("x")), WriteStatus::CannotCreate);
-    EXPECT_EQ(entries(), QStringList{"sub"});
-}
-
-TEST_F(FileTest, ReadYieldsAllBytesOrNothing) {
-    ByteBuffer all(70000);
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i * 7);
-    putFile(path("big.bin"), all);
-    putFile(path("empty.bin"), {});
-    ASSERT_TRUE(QDir().mkdir(path("folder")));
-    EXPECT_EQ(readFileBytes(path("big.bin")), all);
-    EXPECT_TRUE(readFileBytes(path("empty.bin")).empty());
-    EXPECT_TRUE(readFileBytes(path("missing.bin")).empty());
-    EXPECT_TRUE(readFileBytes(path("folder")).empty());
-    EXPECT_TRUE(readFileBytes("/dev/zero").empty());  // not a file: no endless read
-    EXPECT_TRUE(readFileBytes(QString()).empty());
-}
+// The file functions themselves are tested in tests/convert/file_write_test.cpp.
 
 // ---------------------------------------------------------------- file dialog component
 

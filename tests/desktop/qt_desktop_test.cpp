@@ -17,14 +17,16 @@
 #include <QTimer>
 #include <functional>
 
+#include "support/local_files.h"
+
 namespace icogen::desktop {
 
 using convert::isWriteProtected;
-using convert::pathExists;
-using convert::readFile;
-using convert::readFileBytes;
 using convert::ReadStatus;
-using convert::writeFileAtomically;
+using test::pathExists;
+using test::readFile;
+using test::readFileBytes;
+using test::writeFileAtomically;
 using namespace Qt::StringLiterals;
 namespace {
 

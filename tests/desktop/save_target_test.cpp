@@ -13,16 +13,17 @@
 
 #include "desktop/desktop.h"
 #include "desktop/file_dialog.h"
+#include "support/local_files.h"
 #include "support/scripted_desktop.h"
 
 namespace icogen::desktop {
 
 using convert::isWriteProtected;
-using convert::pathExists;
-using convert::readFile;
-using convert::readFileBytes;
 using convert::ReadStatus;
-using convert::writeFileAtomically;
+using test::pathExists;
+using test::readFile;
+using test::readFileBytes;
+using test::writeFileAtomically;
 using namespace Qt::StringLiterals;
 namespace {
 

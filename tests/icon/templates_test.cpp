@@ -15,6 +15,8 @@ struct TemplateCase {
     std::map<std::size_t, std::uint8_t> nonZero;
 };
 
+// Offset and byte pairs, laid out by hand.
+// clang-format off
 std::vector<TemplateCase> templateCases() {
     return {
         {"template16", template16(), 894,
@@ -30,6 +32,7 @@ std::vector<TemplateCase> templateCases() {
           {914, 32},  {918, 64},   {922, 1},    {924, 24},  {930, 0x80}, {931, 0x0C}}},
     };
 }
+// clang-format on
 
 TEST(IconTemplates, EveryNonZeroByteIsAHeaderByteListedForItsTemplate) {
     for (const auto& t : templateCases()) {
@@ -82,7 +85,7 @@ TEST(IconAddressing, PixelAndMaskBitOfCornerPixels) {
 }
 
 TEST(IconAddressing, MaskRowBitNumbersFollowTheByteOrder) {
-    const std::pair<int, int> cases[] = {{1, 7},  {8, 0},  {9, 15},  {16, 8},
+    const std::pair<int, int> cases[] = {{1, 7},   {8, 0},   {9, 15},  {16, 8},
                                          {17, 23}, {24, 16}, {25, 31}, {32, 24}};
     for (auto [x, bit] : cases) EXPECT_EQ(maskRowBit(x), bit) << "x = " << x;
 }

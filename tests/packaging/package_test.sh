@@ -83,6 +83,9 @@ for deb in "$gui_deb" "$cli_deb"; do
         test "$(field "$deb" Description | wc -l)" -ge 5
     check "$name: dependencies computed from the program (libc6)" \
         grep -qE '(^|, )libc6 \(>= ' <<<"$(field "$deb" Depends)"
+    # SVG pictures are drawn by librsvg, loaded when the first one is opened.
+    check "$name: depends on librsvg (loaded for SVG pictures)" \
+        grep -qE '(^|, )librsvg2-2($|,| )' <<<"$(field "$deb" Depends)"
 done
 check "icogen: package name" test "$(field "$gui_deb" Package)" = icogen
 check "icogen-convert: package name" test "$(field "$cli_deb" Package)" = icogen-convert

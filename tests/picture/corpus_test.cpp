@@ -96,6 +96,7 @@ bool alphaUseFits(Kind kind, AlphaUse use) {
         case Kind::Ico:
         case Kind::Cur:
         case Kind::Gif:
+        case Kind::Svg:
             return use == AlphaUse::OverBoard;
         case Kind::Png:
             return use == AlphaUse::OverWhite || use == AlphaUse::Opaque;

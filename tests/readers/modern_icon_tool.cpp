@@ -2,7 +2,8 @@
 //   modern_icon_tool PICTURE OUT.ico SIZES [--fit contain|stretch|cover] [--png]
 //                    [--decoded OUT.png]
 // --decoded also writes the picture as the conversion decodes it (reduced for the largest size,
-// opaque where its alpha means nothing; an SVG rendered with its longer side at 512) and prints its declared width and height, for an independent model of the scaling.
+// opaque where its alpha means nothing; an SVG rendered with its longer side at 512) and prints its
+// declared width and height, for an independent model of the scaling.
 #include <cstdio>
 #include <cstring>
 #include <fstream>

@@ -117,7 +117,7 @@ convert::ReadResult ScriptedDesktop::readWholeFile(const QString& path) {
         failRead_.reset();
         return convert::ReadResult{reason, nullptr};
     }
-    convert::ReadResult result = convert::readFile(path);
+    convert::ReadResult result = convert::readFile(desktop::localPath(path));
     lastRead_ = result.bytes;
     return result;
 }
@@ -129,11 +129,11 @@ WriteStatus ScriptedDesktop::writeWholeFile(const QString& path, const ByteBuffe
         failWrite_.reset();
         return status;
     }
-    return convert::writeFileAtomically(path, bytes);
+    return convert::writeFileAtomically(desktop::localPath(path), bytes);
 }
 
 bool ScriptedDesktop::fileExists(const QString& path) {
-    return convert::pathExists(path);
+    return convert::pathExists(desktop::localPath(path));
 }
 
 int ScriptedDesktop::localSeconds() {

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <memory>
 
+#include "convert/colors.h"
 #include "icon/icon_file.h"
 #include "state/program_state.h"
 #include "support/scripted_desktop.h"

@@ -196,7 +196,8 @@ TEST_F(EditorOpen, SizeLabelsSwitchTheGridAndTheirColours) {
 
     QTest::mouseClick(e.标签2, Qt::LeftButton);
     EXPECT_EQ(state.editSize, 2);
-    EXPECT_EQ(e.画板1->raster().image(), reference.画板1->raster().image());
+    EXPECT_EQ(widgets::rasterImage(e.画板1->raster()),
+              widgets::rasterImage(reference.画板1->raster()));
     EXPECT_EQ(paletteColor(e.标签2, QPalette::Window), rgb(0, 0, 255));
     EXPECT_EQ(paletteColor(e.标签2, QPalette::WindowText), rgb(255, 255, 255));
     EXPECT_EQ(paletteColor(e.标签1, QPalette::Window), themeBackColor);
@@ -219,9 +220,9 @@ TEST_F(EditorOpen, SizeLabelsSwitchTheGridAndTheirColours) {
 TEST_F(EditorOpen, PressingTheShownLabelRedrawsWithoutClearingInOneSizeFormats) {
     convert(IconFormat::Size32);
     auto editor = openEditor(IconFormat::Size32);
-    const QImage before = editor->画板1->raster().image().copy();
+    const QImage before = widgets::rasterImage(editor->画板1->raster()).copy();
     QTest::mouseClick(editor->标签2, Qt::LeftButton);
-    EXPECT_EQ(editor->画板1->raster().image(), before);
+    EXPECT_EQ(widgets::rasterImage(editor->画板1->raster()), before);
     EXPECT_EQ(state.editSize, 2);
 }
 

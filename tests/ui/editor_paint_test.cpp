@@ -32,7 +32,7 @@ std::map<std::size_t, std::uint8_t> changedBytes(const ByteBuffer& before,
 }
 
 QImage copyOf(const BoardRaster& raster) {
-    return raster.image().copy();
+    return widgets::rasterImage(raster).copy();
 }
 Color pixelOf(const QImage& image, int x, int y) {
     const QRgb p = image.pixel(x, y);
@@ -263,7 +263,7 @@ TEST_F(EditorPaint, StrokesThatStayOutsideTheDrawingAreaPaintNothing) {
         }
         EXPECT_EQ(size == 1 ? state.workIcon16 : state.workIcon32, icon);
         EXPECT_EQ((size == 1 ? state.colorGrid16 : state.colorGrid32).cells, grid.cells);
-        EXPECT_EQ(e.画板1->raster().image(), board);
+        EXPECT_EQ(widgets::rasterImage(e.画板1->raster()), board);
     }
 }
 

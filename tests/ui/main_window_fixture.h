@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "convert/colors.h"
 #include "state/program_state.h"
 #include "support/scripted_desktop.h"
 #include "support/test_pictures.h"

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 
+#include "convert/colors.h"
 #include "support/scripted_desktop.h"
 #include "ui/main/main_window.h"
 #include "widgets/app_icon.h"

@@ -390,7 +390,7 @@ class Monkey {
                 return;
             }
             if (what < 25) {
-                ui::PressLabel* label = chance(50) ? e.标签1 : e.标签2;
+                widgets::PressLabel* label = chance(50) ? e.标签1 : e.标签2;
                 note("editor: click " + label->objectName().toStdString());
                 p = centreOf(label);
             } else if (what < 45) {

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <string>
 
+#include "convert/colors.h"
 #include "convert/picture_builders.h"
 
 namespace icogen::widgets {

@@ -6,17 +6,17 @@
 
 #include <QDialog>
 #include <QFontMetrics>
-#include <QFrame>
-#include <QLabel>
 #include <QPoint>
 #include <functional>
 #include <optional>
-#include <span>
 
 #include "desktop/desktop.h"
 #include "icon/icon_format.h"
 #include "state/program_state.h"
+#include "ui/editor/editor_grid.h"
 #include "widgets/drawing_board.h"
+#include "widgets/etched_box.h"
+#include "widgets/press_label.h"
 
 class QGroupBox;
 class QPushButton;
@@ -40,51 +40,22 @@ inline constexpr Color highlightTextColor = 0x00FFFFFF;
 // The text colour a label gets back when the other size is chosen.
 inline constexpr Color plainTextColor = 0x00000000;
 
-// A colour grid of side x side built from bottom-up pixel rows (3 bytes a pixel, blue, green,
-// red). Element [p][c] is column c of row p, p = 0 the bottom row. Rows of the wrong length give
-// an empty grid.
-ColorGrid colorGridFromPixelRows(std::span<const std::uint8_t> rows, int side);
-
-// Whether every size the format names has complete pixel rows to edit.
-bool canEditFormat(const ProgramState& state, IconFormat format);
-
 // The height of the size labels: 24 pixels, or two lines of a taller font (at most 36, which
 // still fits inside the side panel).
 int sizeLabelHeight(const QFontMetrics& metrics);
 
-// A shape box: an etched rectangle (white outline from (1, 1) to the right and bottom edges,
-// then a black outline from (0, 0) to one pixel short of them) on its background colour. It is a
-// container: children lie inside it. At a height of 2 it draws an etched line.
-class EtchedBox : public QFrame {
-    Q_OBJECT
-  public:
-    EtchedBox(QWidget* parent, QSize size, const QColor& background);
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
-// A label that reports left-button presses.
-class PressLabel : public QLabel {
-    Q_OBJECT
-  public:
-    PressLabel(const QString& text, QWidget* parent);
-
-  signals:
-    void leftPressed();
-
-  protected:
-    void mousePressEvent(QMouseEvent* event) override;
-};
+using icon::IconFormat;
+using icon::IconSize;
 
 class EditorWindow : public QDialog {
     Q_OBJECT
   public:
-    // `format` reads the main window's checked format afresh; `resultBoard16` and `resultBoard32`
-    // are the main window's result boards that accepting writes to. The set-up (labels, grid,
-    // previews, working icons) runs within the constructor, as soon as every control exists.
+    // `format` reads the main window's checked format afresh; 图标画板1 and 图标画板2 are the main
+    // window's result boards (16x16 and 32x32) that accepting writes to. The set-up (labels,
+    // grid, previews, working icons) runs within the constructor, as soon as every control
+    // exists.
     EditorWindow(ProgramState& state, desktop::Desktop& desktop, std::function<IconFormat()> format,
-                 widgets::DrawingBoard* resultBoard16, widgets::DrawingBoard* resultBoard32,
+                 widgets::DrawingBoard* 图标画板1, widgets::DrawingBoard* 图标画板2,
                  QWidget* parent = nullptr);
     ~EditorWindow() override;
 
@@ -92,9 +63,9 @@ class EditorWindow : public QDialog {
 
     // Routines and handlers, named after what they do.
     void setUp();
-    void drawGrid(int size);
+    void drawGrid(IconSize size);
     void buildWorkIcons();
-    void pressSizeLabel(int size);
+    void pressSizeLabel(IconSize size);
     void showColorPicker();
     // A stroke paints every cell on the straight line between the cells of two successive pointer
     // positions, so it has no gaps however fast the pointer moves. It ends when the button is
@@ -109,12 +80,12 @@ class EditorWindow : public QDialog {
 
     // Controls, named as they are laid out; each also carries its name as objectName.
     widgets::DrawingBoard* 画板1 = nullptr;
-    EtchedBox* 外形框1 = nullptr;
+    widgets::EtchedBox* 外形框1 = nullptr;
     widgets::DrawingBoard* 画板2 = nullptr;
-    PressLabel* 标签1 = nullptr;
-    EtchedBox* 外形框2 = nullptr;
+    widgets::PressLabel* 标签1 = nullptr;
+    widgets::EtchedBox* 外形框2 = nullptr;
     widgets::DrawingBoard* 画板3 = nullptr;
-    PressLabel* 标签2 = nullptr;
+    widgets::PressLabel* 标签2 = nullptr;
     QGroupBox* 分组框1 = nullptr;
     QRadioButton* 单选框1 = nullptr;
     QRadioButton* 单选框2 = nullptr;
@@ -132,13 +103,16 @@ class EditorWindow : public QDialog {
   private:
     void buildLayout();
     void connectHandlers();
-    void highlightLabel(int size);
+    void highlightLabel(IconSize size);
+    // The size being edited, from the state record's size code.
+    IconSize editSize() const;
 
     ProgramState& state_;
     desktop::Desktop& desktop_;
     std::function<IconFormat()> format_;
-    widgets::DrawingBoard* resultBoard16_;
-    widgets::DrawingBoard* resultBoard32_;
+    // The main window's result boards, by the names the main window gives them.
+    widgets::DrawingBoard* 图标画板1;
+    widgets::DrawingBoard* 图标画板2;
     // The pointer position of the stroke's last press or movement, in 画板1's drawing area.
     std::optional<QPoint> strokeAt_;
 };

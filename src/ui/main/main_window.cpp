@@ -2,9 +2,9 @@
 // event, and the window's own reaction to Esc and to being closed.
 #include "ui/main/main_window.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -12,8 +12,10 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "convert/colors.h"
 #include "ui/main/window_title.h"
 #include "widgets/app_icon.h"
+#include "widgets/ui_helpers.h"
 
 namespace icogen::ui {
 namespace {
@@ -24,34 +26,8 @@ using namespace Qt::Literals::StringLiterals;
 // (the controls start 6 pixels in from the left and 18 from the top).
 constexpr QSize clientSize{330, 222};
 
-QColor toQColor(Color c) {
-    return QColor(redOf(c), greenOf(c), blueOf(c));
-}
-
-// Background and text of windows, group boxes, labels and radio buttons.
-void paintTheme(QWidget& widget) {
-    QPalette p = widget.palette();
-    p.setColor(QPalette::Window, toQColor(themeBackColor));
-    p.setColor(QPalette::WindowText, toQColor(themeTextColor));
-    widget.setPalette(p);
-    widget.setAutoFillBackground(true);
-}
-
-// Push buttons keep the system's colours: every role set from the application palette, so
-// nothing is inherited from the themed window around them.
-void paintSystem(QWidget& widget) {
-    const QPalette system = QApplication::palette(&widget);
-    QPalette p;
-    for (int g = 0; g < QPalette::NColorGroups; ++g) {
-        const auto group = static_cast<QPalette::ColorGroup>(g);
-        for (int r = 0; r < QPalette::NColorRoles; ++r) {
-            const auto role = static_cast<QPalette::ColorRole>(r);
-            if (role == QPalette::NoRole) continue;
-            p.setBrush(group, role, system.brush(group, role));
-        }
-    }
-    widget.setPalette(p);
-}
+using widgets::paintSystem;
+using widgets::paintTheme;
 
 template <typename T>
 T* named(T* widget, const QString& name, int x, int y) {

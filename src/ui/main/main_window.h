@@ -6,10 +6,10 @@
 #include <functional>
 #include <string_view>
 
+#include "convert/icon_conversion.h"
 #include "desktop/desktop.h"
 #include "desktop/file_dialog.h"
 #include "icon/icon_format.h"
-#include "picture/picture.h"
 #include "state/program_state.h"
 #include "widgets/drawing_board.h"
 
@@ -19,6 +19,8 @@ class QPushButton;
 class QRadioButton;
 
 namespace icogen::ui {
+
+using icon::IconFormat;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -91,7 +93,7 @@ class MainWindow : public QWidget {
     void warn(const QString& text);
     void conversionStep(std::string_view step);
     DrawnImage drawImage(const widgets::DrawingBoard& board, const picture::Picture* picture,
-                         int side);
+                         icon::IconSize size);
 
     ProgramState& state_;
     desktop::Desktop& desktop_;

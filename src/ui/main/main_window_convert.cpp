@@ -15,13 +15,13 @@
 
 #include "convert/icon_conversion.h"
 #include "ui/main/main_window.h"
+#include "widgets/ui_helpers.h"
 
 namespace icogen::ui {
 namespace {
 
 const QString openFilter =
     QStringLiteral("图像文件|*.bmp;*.jpg;*.gif;*.tif;*.pcx;*.ico;*.cur;*.png|所有文件(*.*)|*.*");
-const QString warningTitle = QStringLiteral("警告");
 const QString noPictureText = QStringLiteral("你还未载入图像文件！");
 const QString tooLargeText = QStringLiteral("图像太大，无法读取！");
 const QString notAPictureText = QStringLiteral("不是本程序能读取的图像文件！");
@@ -105,7 +105,7 @@ void MainWindow::selectPicture() {
 }
 
 void MainWindow::warn(const QString& text) {
-    desktop_.showMessage(this, text, warningTitle, desktop::MessageIcon::Warning,
+    desktop_.showMessage(this, text, widgets::warningTitle(), desktop::MessageIcon::Warning,
                          desktop::MessageButtons::Ok);
 }
 
@@ -166,19 +166,19 @@ void MainWindow::runConversion() {
 }
 
 MainWindow::DrawnImage MainWindow::drawImage(const widgets::DrawingBoard& board,
-                                             const picture::Picture* picture, int side) {
+                                             const picture::Picture* picture, icon::IconSize size) {
     // A copy of the board: the board itself changes only when the conversion is committed.
     DrawnImage drawn{board.raster(), {}};
     // The board is not cleared first: what the picture leaves uncovered (transparent ICO
     // pixels) keeps what the board showed.
-    drawn.pixelRows = convert::drawPixelRows(drawn.board, picture, side);
-    conversionStep(side == 16 ? "16x16 drawn" : "32x32 drawn");
+    drawn.pixelRows = convert::drawPixelRows(drawn.board, picture, icon::side(size));
+    conversionStep(size == icon::IconSize::Size16 ? "16x16 drawn" : "32x32 drawn");
     return drawn;
 }
 
 void MainWindow::convert16() {
     const SourcePicture source(pictureUnderConversion_, *位图画板1);
-    DrawnImage image = drawImage(*图标画板1, source.get(), 16);
+    DrawnImage image = drawImage(*图标画板1, source.get(), icon::IconSize::Size16);
     ByteBuffer icon = icon::fillTemplate16(image.pixelRows);
     // Everything has worked: the board and the state take the results over (moves, no copies).
     图标画板1->setRaster(std::move(image.board));
@@ -188,7 +188,7 @@ void MainWindow::convert16() {
 
 void MainWindow::convert32() {
     const SourcePicture source(pictureUnderConversion_, *位图画板1);
-    DrawnImage image = drawImage(*图标画板2, source.get(), 32);
+    DrawnImage image = drawImage(*图标画板2, source.get(), icon::IconSize::Size32);
     ByteBuffer icon = icon::fillTemplate32(image.pixelRows);
     图标画板2->setRaster(std::move(image.board));
     state_.pixels32 = std::move(image.pixelRows);
@@ -202,8 +202,8 @@ void MainWindow::convertDual() {
     const convert::SharedBytes bytes = 位图画板1->sharedBackgroundPicture();
 
     const SourcePicture source(pictureUnderConversion_, *位图画板1);
-    DrawnImage image16 = drawImage(*图标画板1, source.get(), 16);
-    DrawnImage image32 = drawImage(*图标画板2, source.get(), 32);
+    DrawnImage image16 = drawImage(*图标画板1, source.get(), icon::IconSize::Size16);
+    DrawnImage image32 = drawImage(*图标画板2, source.get(), icon::IconSize::Size32);
     ByteBuffer icon = icon::fillTemplateDual(image16.pixelRows, image32.pixelRows);
 
     if (位图画板2->sharedBackgroundPicture() != bytes) 位图画板2->shareBackgroundPicture(bytes);

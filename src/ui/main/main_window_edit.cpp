@@ -1,6 +1,7 @@
 // Opening the icon editor on the converted pixel rows.
 #include "ui/editor/editor_window.h"
 #include "ui/main/main_window.h"
+#include "widgets/ui_helpers.h"
 
 namespace icogen::ui {
 
@@ -9,13 +10,13 @@ void MainWindow::edit() {
     // Without a converted icon, or when the checked format names a size no conversion has left
     // complete pixel rows for, there is no grid to show.
     if (state_.outputIcon.empty() || !canEditFormat(state_, format)) {
-        desktop_.showMessage(this, QStringLiteral("还未进行转换！"), QStringLiteral("警告"),
+        desktop_.showMessage(this, QStringLiteral("还未进行转换！"), widgets::warningTitle(),
                              desktop::MessageIcon::Warning, desktop::MessageButtons::Ok);
         return;
     }
-    if (format == IconFormat::Size16 || format == IconFormat::Dual)
+    if (icon::hasSize(format, icon::IconSize::Size16))
         state_.colorGrid16 = colorGridFromPixelRows(state_.pixels16, 16);
-    if (format == IconFormat::Size32 || format == IconFormat::Dual)
+    if (icon::hasSize(format, icon::IconSize::Size32))
         state_.colorGrid32 = colorGridFromPixelRows(state_.pixels32, 32);
 
     EditorWindow editor(
