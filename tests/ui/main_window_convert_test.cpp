@@ -330,6 +330,20 @@ TEST_F(Conversion, TheKindIsToldFromTheBytesNotTheName) {
     EXPECT_EQ(window->图标画板2->raster().pixel(16, 16), shown(blue));
 }
 
+// An SVG (picked through "所有文件(*.*)") converts like any picture: drawn by the decoder, its
+// transparent parts leave the board as it was.
+TEST_F(Conversion, AnSvgPictureConverts) {
+    const std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\">"
+        "<rect width=\"16\" height=\"32\" fill=\"#ff0000\"/>"
+        "<rect x=\"16\" width=\"16\" height=\"32\" fill=\"#0000ff\"/></svg>";
+    convert(Format::Size32, ByteBuffer(svg.begin(), svg.end()), "logo.svg");
+    EXPECT_TRUE(desktop.messages().empty());
+    ASSERT_EQ(state.outputIcon.size(), icon::template32Size);
+    EXPECT_EQ(window->图标画板2->raster().pixel(4, 16), shown(red));
+    EXPECT_EQ(window->图标画板2->raster().pixel(28, 16), shown(blue));
+}
+
 // ---- pictures that cannot be used ------------------------------------------------------------
 
 struct Unusable {
