@@ -47,8 +47,9 @@ TEST(VersionRecord, ApplicationSaysItsVersion) {
 TEST(VersionRecord, WrittenFilesCarryTheProjectVersion) {
     const QString about = QString::fromUtf8(desktop::aboutPageHtml());
     const QString rc = readText(generatedDir + u"/icogen.rc"_s);
-    const QString meta = readText(shareDir + u"/metainfo/icogen.metainfo.xml"_s);
-    const QString entry = readText(shareDir + u"/applications/icogen.desktop"_s);
+    const QString id = QStringLiteral(ICOGEN_APP_ID);
+    const QString meta = readText(shareDir + u"/metainfo/"_s + id + u".metainfo.xml"_s);
+    const QString entry = readText(shareDir + u"/applications/"_s + id + u".desktop"_s);
 
     EXPECT_TRUE(about.contains(u"<title>澄溪ICO图标生成器 "_s + version + u"</title>"_s));
     EXPECT_TRUE(about.contains(u"<p class=\"version\">icogen "_s + version + u" — "_s));
