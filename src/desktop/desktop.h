@@ -16,6 +16,7 @@
 
 class QWidget;
 class QDialog;
+class QMimeData;
 
 namespace icogen::desktop {
 
@@ -66,6 +67,10 @@ class Desktop {
 
     // Asks the desktop to open the address with its default program; returns at once.
     virtual void openAddress(const QUrl& address) = 0;
+
+    // What the clipboard holds now, or null; owned by the desktop, valid until the clipboard
+    // changes.
+    virtual const QMimeData* clipboardContents() = 0;
 };
 
 // Shows the busy cursor while it lives.
