@@ -12,6 +12,27 @@ void EditorWindow::showColorPicker() {
     if (单选框2->isChecked()) 颜色选择器1->show();
 }
 
+void EditorWindow::pickColor(QPoint position) {
+    const IconSize size = editSize();
+    const int w = icon::side(size);
+    const QPoint cell = cellUnder(position, w);
+    const ColorGrid& grid = size == IconSize::Size16 ? state_.colorGrid16 : state_.colorGrid32;
+    if (!inGrid(cell, w) || !isCompleteGrid(grid, size)) return;
+
+    const ByteBuffer& work = size == IconSize::Size16 ? state_.workIcon16 : state_.workIcon32;
+    if (work.size() == icon::oneImageFileSize(size)) {
+        const icon::MaskBit bit =
+            icon::maskBitAddress(icon::oneImageLayout(size), cell.x(), cell.y());
+        if (work[bit.byte] & bit.value) {
+            单选框1->setChecked(true);
+            return;
+        }
+    }
+    颜色选择器1->setColor(grid.at(w - 1 - cell.y(), cell.x()));
+    单选框2->setChecked(true);
+    showColorPicker();
+}
+
 void EditorWindow::startStroke(QPoint position) {
     // A press without a release in between (the release went elsewhere) ends the earlier stroke.
     if (strokeStep_) endStroke();

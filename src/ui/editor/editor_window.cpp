@@ -174,6 +174,7 @@ void EditorWindow::connectHandlers() {
     connect(画板1, &widgets::DrawingBoard::leftPressed, this, &EditorWindow::startStroke);
     connect(画板1, &widgets::DrawingBoard::mouseMoved, this, &EditorWindow::continueStroke);
     connect(画板1, &widgets::DrawingBoard::leftReleased, this, [this] { endStroke(); });
+    connect(画板1, &widgets::DrawingBoard::rightPressed, this, &EditorWindow::pickColor);
     connect(按钮1, &QPushButton::clicked, this, &EditorWindow::acceptEdits);
     connect(按钮2, &QPushButton::clicked, this, &EditorWindow::abandonEdits);
 }

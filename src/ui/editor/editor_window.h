@@ -82,6 +82,9 @@ class EditorWindow : public QDialog {
     // size not shown shows that size first.
     void undo();
     void redo();
+    // Right-clicking a cell takes its colour: the colour brush with the cell's colour, or the
+    // transparent brush when the cell's mask bit is set in the working icon.
+    void pickColor(QPoint position);
     void acceptEdits();
     void abandonEdits();
 
