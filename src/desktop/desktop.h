@@ -1,5 +1,6 @@
 // Everything modal or outside the process goes through Desktop: file dialogs, message boxes,
-// running a window modally, whole-file read and write, the clock and opening an address.
+// running a window modally, whole-file read and write, the clock, opening an address and the
+// clipboard's contents.
 // QtDesktop shows the real thing; tests use a scripted double.
 #pragma once
 
