@@ -1,5 +1,6 @@
 // Everything modal or outside the process goes through Desktop: file dialogs, message boxes,
-// running a window modally, whole-file read and write, the clock and opening an address.
+// running a window modally, whole-file read and write, the clock, opening an address and the
+// clipboard's contents.
 // QtDesktop shows the real thing; tests use a scripted double.
 #pragma once
 
@@ -16,6 +17,7 @@
 
 class QWidget;
 class QDialog;
+class QMimeData;
 
 namespace icogen::desktop {
 
@@ -66,6 +68,10 @@ class Desktop {
 
     // Asks the desktop to open the address with its default program; returns at once.
     virtual void openAddress(const QUrl& address) = 0;
+
+    // What the clipboard holds now, or null; owned by the desktop, valid until the clipboard
+    // changes.
+    virtual const QMimeData* clipboardContents() = 0;
 };
 
 // Shows the busy cursor while it lives.

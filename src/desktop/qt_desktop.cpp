@@ -1,11 +1,14 @@
 #include "desktop/qt_desktop.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QTime>
 
 namespace icogen::desktop {
@@ -85,6 +88,11 @@ int QtDesktop::localSeconds() {
 
 void QtDesktop::openAddress(const QUrl& address) {
     QDesktopServices::openUrl(address);
+}
+
+const QMimeData* QtDesktop::clipboardContents() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->mimeData() : nullptr;
 }
 
 }  // namespace icogen::desktop

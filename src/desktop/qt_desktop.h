@@ -16,6 +16,7 @@ class QtDesktop : public Desktop {
     bool fileExists(const QString& path) override;
     int localSeconds() override;
     void openAddress(const QUrl& address) override;
+    const QMimeData* clipboardContents() override;
 };
 
 }  // namespace icogen::desktop

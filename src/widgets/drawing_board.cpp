@@ -217,6 +217,9 @@ void DrawingBoard::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         const QPointF p = event->position();
         emit leftPressed(QPoint(qFloor(p.x()) - d_->edge, qFloor(p.y()) - d_->edge));
+    } else if (event->button() == Qt::RightButton) {
+        const QPointF p = event->position();
+        emit rightPressed(QPoint(qFloor(p.x()) - d_->edge, qFloor(p.y()) - d_->edge));
     }
     // Taken here, so the window under the board never sees it.
     event->accept();

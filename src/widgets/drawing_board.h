@@ -78,6 +78,7 @@ class DrawingBoard : public QFrame {
     void leftPressed(QPoint position);
     void mouseMoved(QPoint position);
     void leftReleased(QPoint position);
+    void rightPressed(QPoint position);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

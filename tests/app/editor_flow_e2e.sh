@@ -3,7 +3,7 @@
 # Qt's own: the path is typed and Enter pressed), converts it, opens the editor, paints the
 # top-left pixel transparent, accepts, saves the icon and leaves with 退出. On the way it checks
 # strokes (see "Strokes" below): one cut short by Esc paints nothing afterwards, and a quick drag
-# paints a line without gaps.
+# paints a line without gaps; and a stroke taken back with Ctrl+Z (see "Undo") leaves nothing.
 #
 # Usage (inside xvfb-run): editor_flow_e2e.sh ICOGEN PICTURE OUTPUT
 # Environment: E2E_FORMAT=dual checks "16×16,32×32" first (the grid then shows 16x16);
@@ -113,6 +113,27 @@ strokeMovesAndQuickDrag() {
 }
 # ---- end of Strokes -------------------------------------------------------------------------
 
+# ---- Undo ------------------------------------------------------------------------------------
+# In the open editor: drags from cell (20, 28) to cell (28, 30), then presses Ctrl+Z. The stroke is
+# taken back: none of its cells is painted in the saved icon, while the strokes after it are.
+strokeUndone() {
+    [ "${E2E_FORMAT:-}" = dual ] && return
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    timeout 30 xdotool windowfocus --sync "$1" || fail "no keyboard focus for the editor"
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove "$(cellX 20)" "$(cellY 28)" mousedown 1
+    sleep 0.1
+    xdotool mousemove "$(cellX 24)" "$(cellY 29)"
+    sleep 0.1
+    xdotool mousemove "$(cellX 28)" "$(cellY 30)"
+    sleep 0.1
+    xdotool mouseup 1
+    sleep 0.1
+    xdotool key ctrl+z
+    sleep 0.2
+}
+# ---- end of Undo -----------------------------------------------------------------------------
+
 # ---- Replacing a file --------------------------------------------------------------------------
 # With E2E_REPLACE=1 the script runs this flow instead of the editor flow: converts PICTURE
 # (32x32), saves it as OUTPUT (the program adds .ico), converts it again as 16x16, then types
@@ -203,6 +224,7 @@ strokeCutShortByEsc
 clickIn "$main" 291 65 # 编辑
 editor=$(shown '^图标编辑$')
 [ -n "$editor" ] || fail "the editor did not open"
+strokeUndone "$editor"
 strokeMovesAndQuickDrag "$editor"
 # 画板1 starts at 6, 6 with a 1-pixel edge: client point (3, 3) is in the top-left cell.
 clickIn "$editor" 10 10

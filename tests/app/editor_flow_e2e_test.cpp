@@ -3,6 +3,8 @@
 // pixel's mask bit, and the program's own decoder shows the pixel transparent. On the way the
 // script cuts a stroke short with Esc, moves over the grid without pressing and drags quickly
 // across ten cells: only the drag's line, without gaps, is painted besides the top-left pixel.
+// Before those, a stroke over the bottom rows is taken back with Ctrl+Z: none of its cells is
+// painted.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -98,7 +100,8 @@ TEST(EditorFlowUnderXvfb, PaintedTransparentPixelReachesTheSavedFile) {
     EXPECT_EQ(bytes[next + 2], 17);  // red 7 * 1 + 10
     EXPECT_EQ(bytes[next + 1], 10);  // green 7 * 0 + 10
     // Painted transparent: the top-left pixel and the quick drag's line, nothing else (not the
-    // cell of the stroke cut short by Esc, not the cells passed over without a press).
+    // cell of the stroke cut short by Esc, not the cells passed over without a press, not the
+    // cells of the stroke taken back with Ctrl+Z).
     std::vector<std::pair<int, int>> painted = quickDragLine;
     painted.emplace_back(0, 0);
     for (int r = 0; r < 32; ++r) {

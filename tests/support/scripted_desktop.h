@@ -2,6 +2,7 @@
 // every showing is recorded so a test can assert exactly what the user would have seen.
 #pragma once
 
+#include <QMimeData>
 #include <QString>
 #include <QUrl>
 #include <deque>
@@ -43,6 +44,8 @@ class ScriptedDesktop : public desktop::Desktop {
     // The next read fails for this reason without touching the disk.
     void failNextRead(convert::ReadStatus reason = convert::ReadStatus::Unreadable);
     void setLocalSeconds(int seconds) { seconds_ = seconds; }
+    // What the clipboard holds from now on (null: nothing).
+    void setClipboard(std::unique_ptr<QMimeData> contents) { clipboard_ = std::move(contents); }
 
     // --- improvised answers, for randomized tests ---
     // When nothing is queued, a file dialog, a Yes/No box or a modal window is handed to these
@@ -90,8 +93,10 @@ class ScriptedDesktop : public desktop::Desktop {
     bool fileExists(const QString& path) override;
     int localSeconds() override;
     void openAddress(const QUrl& address) override;
+    const QMimeData* clipboardContents() override { return clipboard_.get(); }
 
   private:
+    std::unique_ptr<QMimeData> clipboard_;
     std::deque<std::optional<QString>> fileAnswers_;  // nullopt: cancel
     std::deque<desktop::MessageAnswer> questionAnswers_;
     std::deque<ModalScript> modalScripts_;

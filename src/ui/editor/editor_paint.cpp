@@ -12,7 +12,31 @@ void EditorWindow::showColorPicker() {
     if (单选框2->isChecked()) 颜色选择器1->show();
 }
 
+void EditorWindow::pickColor(QPoint position) {
+    const IconSize size = editSize();
+    const int w = icon::side(size);
+    const QPoint cell = cellUnder(position, w);
+    const ColorGrid& grid = size == IconSize::Size16 ? state_.colorGrid16 : state_.colorGrid32;
+    if (!inGrid(cell, w) || !isCompleteGrid(grid, size)) return;
+
+    const ByteBuffer& work = size == IconSize::Size16 ? state_.workIcon16 : state_.workIcon32;
+    if (work.size() == icon::oneImageFileSize(size)) {
+        const icon::MaskBit bit =
+            icon::maskBitAddress(icon::oneImageLayout(size), cell.x(), cell.y());
+        if (work[bit.byte] & bit.value) {
+            单选框1->setChecked(true);
+            return;
+        }
+    }
+    颜色选择器1->setColor(grid.at(w - 1 - cell.y(), cell.x()));
+    单选框2->setChecked(true);
+    showColorPicker();
+}
+
 void EditorWindow::startStroke(QPoint position) {
+    // A press without a release in between (the release went elsewhere) ends the earlier stroke.
+    if (strokeStep_) endStroke();
+    strokeStep_.emplace(StrokeStep{editSize(), snapshot(editSize()), std::nullopt});
     state_.isPainting = true;
     strokeAt_ = position;
     if (单选框1->isChecked()) {
@@ -41,6 +65,43 @@ void EditorWindow::continueStroke(QPoint position) {
 void EditorWindow::endStroke() {
     state_.isPainting = false;
     strokeAt_.reset();
+    if (!strokeStep_) return;
+    // A new stroke drops the strokes undone before it.
+    strokeStep_->after = snapshot(strokeStep_->size);
+    steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(done_), steps_.end());
+    steps_.push_back(std::move(*strokeStep_));
+    done_ = steps_.size();
+    strokeStep_.reset();
+}
+
+EditorWindow::SizeSnapshot EditorWindow::snapshot(IconSize size) const {
+    const bool small = size == IconSize::Size16;
+    return {small ? state_.colorGrid16 : state_.colorGrid32,
+            small ? state_.workIcon16 : state_.workIcon32, (small ? 画板2 : 画板3)->raster()};
+}
+
+void EditorWindow::restore(IconSize size, const SizeSnapshot& snapshot) {
+    if (editSize() != size) pressSizeLabel(size);
+    const bool small = size == IconSize::Size16;
+    (small ? state_.colorGrid16 : state_.colorGrid32) = snapshot.grid;
+    (small ? state_.workIcon16 : state_.workIcon32) = snapshot.workIcon;
+    convert::BoardRaster preview = snapshot.preview;
+    (small ? 画板2 : 画板3)->setRaster(std::move(preview));
+    drawGrid(size);
+}
+
+void EditorWindow::undo() {
+    endStroke();
+    if (done_ == 0) return;
+    --done_;
+    restore(steps_[done_].size, steps_[done_].before);
+}
+
+void EditorWindow::redo() {
+    endStroke();
+    if (done_ == steps_.size()) return;
+    restore(steps_[done_].size, *steps_[done_].after);
+    ++done_;
 }
 
 void EditorWindow::paintCell(int x, int y) {

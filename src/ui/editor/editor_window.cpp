@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -173,6 +174,7 @@ void EditorWindow::connectHandlers() {
     connect(画板1, &widgets::DrawingBoard::leftPressed, this, &EditorWindow::startStroke);
     connect(画板1, &widgets::DrawingBoard::mouseMoved, this, &EditorWindow::continueStroke);
     connect(画板1, &widgets::DrawingBoard::leftReleased, this, [this] { endStroke(); });
+    connect(画板1, &widgets::DrawingBoard::rightPressed, this, &EditorWindow::pickColor);
     connect(按钮1, &QPushButton::clicked, this, &EditorWindow::acceptEdits);
     connect(按钮2, &QPushButton::clicked, this, &EditorWindow::abandonEdits);
 }
@@ -199,6 +201,22 @@ void EditorWindow::showEvent(QShowEvent* event) {
 void EditorWindow::hideEvent(QHideEvent* event) {
     endStroke();
     QDialog::hideEvent(event);
+}
+
+// The controls leave these keys unhandled, so they arrive here whichever has the focus.
+void EditorWindow::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (mods == Qt::ControlModifier && key == Qt::Key_Z) {
+        undo();
+        return;
+    }
+    if ((mods == Qt::ControlModifier && key == Qt::Key_Y) ||
+        (mods == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_Z)) {
+        redo();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 }  // namespace icogen::ui

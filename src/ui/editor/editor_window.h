@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "desktop/desktop.h"
 #include "icon/icon_format.h"
@@ -75,6 +76,15 @@ class EditorWindow : public QDialog {
     void continueStroke(QPoint position);
     void endStroke();
     void paintCell(int x, int y);
+    // Ctrl+Z takes back the last stroke, Ctrl+Y (or Ctrl+Shift+Z) makes it again, as many steps
+    // as were made since the window opened. Each puts back exactly what the stroke changed: the
+    // grid, the colour grid, the preview and the working icon with its mask bits. A stroke on the
+    // size not shown shows that size first.
+    void undo();
+    void redo();
+    // Right-clicking a cell takes its colour: the colour brush with the cell's colour, or the
+    // transparent brush when the cell's mask bit is set in the working icon.
+    void pickColor(QPoint position);
     void acceptEdits();
     void abandonEdits();
 
@@ -99,6 +109,7 @@ class EditorWindow : public QDialog {
     void showEvent(QShowEvent* event) override;
     // However the window closes (Esc, close box, 确定, 取消), a stroke in progress ends with it.
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void buildLayout();
@@ -115,6 +126,26 @@ class EditorWindow : public QDialog {
     widgets::DrawingBoard* 图标画板2;
     // The pointer position of the stroke's last press or movement, in 画板1's drawing area.
     std::optional<QPoint> strokeAt_;
+
+    // What a stroke changes on the size it was made on, as it was before or after the stroke.
+    // The grid board is redrawn from the colour grid.
+    struct SizeSnapshot {
+        ColorGrid grid;
+        ByteBuffer workIcon;
+        convert::BoardRaster preview;
+    };
+    struct StrokeStep {
+        IconSize size = IconSize::Size16;
+        SizeSnapshot before;
+        std::optional<SizeSnapshot> after;  // set when the stroke ends
+    };
+    SizeSnapshot snapshot(IconSize size) const;
+    void restore(IconSize size, const SizeSnapshot& snapshot);
+    // The strokes made, oldest first; the first `done_` of them are in effect, the rest undone.
+    std::vector<StrokeStep> steps_;
+    std::size_t done_ = 0;
+    // The stroke in progress: its size and what it started from.
+    std::optional<StrokeStep> strokeStep_;
 };
 
 }  // namespace icogen::ui

@@ -2,11 +2,16 @@
 // event, and the window's own reaction to Esc and to being closed.
 #include "ui/main/main_window.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -21,6 +26,15 @@ namespace icogen::ui {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+
+// The local file a drag or the clipboard carries: the first of its addresses, when that one is a
+// local file; none otherwise.
+std::optional<QString> localFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty() || !urls.front().isLocalFile()) return std::nullopt;
+    return urls.front().toLocalFile();
+}
 
 // The client area: the 324 x 216 layout with a 6-pixel margin on the right and at the bottom
 // (the controls start 6 pixels in from the left and 18 from the top).
@@ -112,6 +126,7 @@ MainWindow::MainWindow(ProgramState& state, desktop::Desktop& desktop,
 
     buildLayout();
     connectHandlers();
+    setAcceptDrops(true);
 
     // Centred on the screen the window opens on.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -191,14 +206,63 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// Esc closes the window exactly as the close box does. The push buttons and radio buttons leave
-// Esc unhandled, so it arrives here whichever control has the focus.
+// Esc closes the window exactly as the close box does; Ctrl+O picks a picture as 选择图片 does,
+// Ctrl+S saves as 保存图标 does, Ctrl+V pastes. The push buttons and radio buttons leave these
+// keys unhandled, so they arrive here whichever control has the focus.
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         close();
         return;
     }
+    if (event->modifiers() == Qt::ControlModifier) {
+        switch (event->key()) {
+            case Qt::Key_O:
+                selectPicture();
+                return;
+            case Qt::Key_S:
+                save();
+                return;
+            case Qt::Key_V:
+                paste();
+                return;
+            default:
+                break;
+        }
+    }
     QWidget::keyPressEvent(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (localFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (localFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const std::optional<QString> file = localFile(event->mimeData());
+    if (!file) return;
+    event->acceptProposedAction();
+    loadPicture(*file);
+}
+
+void MainWindow::paste() {
+    const QMimeData* data = desktop_.clipboardContents();
+    if (const std::optional<QString> file = localFile(data)) {
+        loadPicture(*file);
+        return;
+    }
+    if (!data || !data->hasImage()) return;
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    if (image.isNull()) return;
+    // Image data from no file (a screenshot, a picture copied in a browser) becomes a PNG file's
+    // bytes, which the conversion reads as any chosen PNG file.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return;
+    loadPictureBytes(ByteBuffer(png.begin(), png.end()));
 }
 
 }  // namespace icogen::ui

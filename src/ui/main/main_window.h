@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "convert/icon_conversion.h"
@@ -37,6 +38,14 @@ class MainWindow : public QWidget {
 
     // Handlers, connected in one place.
     void selectPicture();
+    // What choosing the file in 选择图片's dialog and confirming does, without the dialog: for
+    // a dropped or pasted file. The file becomes the dialog's remembered name.
+    void loadPicture(const QString& path);
+    // The same for picture bytes that come from no file (a pasted image); the remembered name
+    // stays.
+    void loadPictureBytes(ByteBuffer bytes);
+    // Ctrl+V: a copied local file, else image data as a PNG picture; nothing else does anything.
+    void paste();
     // Called by selectPicture, which catches what a failed allocation throws.
     void runConversion();
     void convert16();
@@ -79,6 +88,10 @@ class MainWindow : public QWidget {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A picture file dragged from a file manager: local files only; the first of several.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     // An image drawn on a copy of a result board, not yet shown.
@@ -91,6 +104,9 @@ class MainWindow : public QWidget {
     void connectHandlers();
     void created();
     void warn(const QString& text);
+    // The picture read (none: the dialog was cancelled, the loaded picture is converted again)
+    // goes to the previews and is converted into the checked format, which is not None.
+    void takePicture(std::optional<convert::ReadResult> read);
     void conversionStep(std::string_view step);
     DrawnImage drawImage(const widgets::DrawingBoard& board, const picture::Picture* picture,
                          icon::IconSize size);

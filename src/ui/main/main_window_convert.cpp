@@ -10,7 +10,9 @@
 // has worked, so running out of memory on the way can change nothing.
 #include <QLabel>
 #include <array>
+#include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "convert/icon_conversion.h"
@@ -55,8 +57,43 @@ void MainWindow::selectPicture() {
     通用对话框1.kind = desktop::FileDialogComponent::Kind::Open;
     通用对话框1.defaultExtension.clear();
 
+    if (checkedFormat() == IconFormat::None) return;
+
+    if (!desktop_.showFileDialog(this, 通用对话框1)) {
+        // A cancelled dialog converts the loaded picture again, into the format checked now.
+        takePicture(std::nullopt);
+        return;
+    }
+    convert::ReadResult read;
+    {
+        desktop::BusyCursor busy;
+        read = desktop_.readWholeFile(通用对话框1.fileName);
+    }
+    takePicture(std::move(read));
+}
+
+void MainWindow::loadPicture(const QString& path) {
+    if (checkedFormat() == IconFormat::None) return;
+    // As if the file had been chosen in the dialog: the next dialog opens there.
+    通用对话框1.fileName = path;
+    convert::ReadResult read;
+    {
+        desktop::BusyCursor busy;
+        read = desktop_.readWholeFile(path);
+    }
+    takePicture(std::move(read));
+}
+
+void MainWindow::loadPictureBytes(ByteBuffer bytes) {
+    if (checkedFormat() == IconFormat::None) return;
+    convert::ReadResult read;
+    read.status = convert::ReadStatus::Ok;
+    if (!bytes.empty()) read.bytes = std::make_shared<const ByteBuffer>(std::move(bytes));
+    takePicture(std::move(read));
+}
+
+void MainWindow::takePicture(std::optional<convert::ReadResult> read) {
     const IconFormat format = checkedFormat();
-    if (format == IconFormat::None) return;
 
     // Everything a conversion may change, as it is now, to put back when memory runs out. The
     // pictures are shared buffers and the rest is small: keeping them costs no allocation.
@@ -66,22 +103,17 @@ void MainWindow::selectPicture() {
     std::array<bool, 4> hidden{};
     for (std::size_t i = 0; i < results.size(); ++i) hidden[i] = results[i]->isHidden();
 
-    if (desktop_.showFileDialog(this, 通用对话框1)) {
-        convert::ReadResult read;
-        {
-            desktop::BusyCursor busy;
-            read = desktop_.readWholeFile(通用对话框1.fileName);
-        }
+    if (read) {
         // A file too large to read changes nothing, as a conversion that runs out of memory.
-        if (read.status == convert::ReadStatus::TooLarge) {
+        if (read->status == convert::ReadStatus::TooLarge) {
             warn(tooLargeText);
             return;
         }
         // Any other file that could not be read leaves the previews empty, as an empty file
         // does. Both images of the two-size format come from this picture; the boards share its
         // one buffer.
-        位图画板1->shareBackgroundPicture(read.bytes);
-        if (format == IconFormat::Dual) 位图画板2->shareBackgroundPicture(read.bytes);
+        位图画板1->shareBackgroundPicture(read->bytes);
+        if (format == IconFormat::Dual) 位图画板2->shareBackgroundPicture(read->bytes);
     }
 
     // Running out of memory anywhere in the conversion (a picture too large to decode, sizes
@@ -90,7 +122,6 @@ void MainWindow::selectPicture() {
     // back is the picture chosen and which boards and labels show.
     bool outOfMemory = false;
     try {
-        // A cancelled dialog converts the loaded picture again, into the format checked now.
         runConversion();
     } catch (const std::bad_alloc&) {
         outOfMemory = true;
