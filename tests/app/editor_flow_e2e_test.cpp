@@ -10,8 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "flow_script.h"
 #include "icon/icon_file.h"
 #include "picture/picture.h"
 
@@ -59,26 +58,10 @@ TEST(EditorFlowUnderXvfb, PaintedTransparentPixelReachesTheSavedFile) {
     ASSERT_TRUE(picture.save(picturePath, "PNG"));
     const QString output = dir.filePath(QStringLiteral("edited"));  // the dialog adds .ico
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the real X server of xvfb-run
-    env.remove(QStringLiteral("E2E_FORMAT"));
-    env.remove(QStringLiteral("E2E_SCREENSHOT"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    // Keeps the promotional page out of the run (and changes nothing else).
-    env.insert(QStringLiteral("ICOGEN_TEST_ACTION"), QStringLiteral("none"));
-    QProcess run;
-    run.setProcessEnvironment(env);
-    run.setWorkingDirectory(dir.path());
-    run.start(QStringLiteral("xvfb-run"),
-              {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
-               QStringLiteral("bash"), scriptPath(), program, picturePath, output});
-    const bool finished = run.waitForStarted(30000) && run.waitForFinished(180000);
-    if (!finished) run.kill();
-    run.waitForFinished(5000);
-    const std::string log = run.readAllStandardError().toStdString();
-    ASSERT_TRUE(finished) << log;
-    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << log;
-    ASSERT_EQ(run.exitCode(), 0) << log;
+    const test::FlowRun run = test::runFlowScript(dir.path(), {program, picturePath, output});
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.finished) << log;
+    ASSERT_EQ(run.exitCode, 0) << log;
 
     QFile saved(output + QStringLiteral(".ico"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << log;

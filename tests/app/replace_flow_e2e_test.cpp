@@ -6,11 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "flow_script.h"
 #include "icon/icon_file.h"
 
 namespace icogen {
@@ -34,26 +33,12 @@ TEST(ReplaceFlowUnderXvfb, TheQuestionIsAskedAboutTheFileWritten) {
     ASSERT_TRUE(picture.save(picturePath, "PNG"));
     const QString name = dir.filePath(QStringLiteral("icon"));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the real X server of xvfb-run
-    env.remove(QStringLiteral("E2E_FORMAT"));
-    env.remove(QStringLiteral("E2E_SCREENSHOT"));
-    env.insert(QStringLiteral("E2E_REPLACE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    env.insert(QStringLiteral("ICOGEN_TEST_ACTION"), QStringLiteral("none"));
-    QProcess run;
-    run.setProcessEnvironment(env);
-    run.setWorkingDirectory(dir.path());
-    run.start(QStringLiteral("xvfb-run"),
-              {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
-               QStringLiteral("bash"), script, program, picturePath, name});
-    const bool finished = run.waitForStarted(30000) && run.waitForFinished(180000);
-    if (!finished) run.kill();
-    run.waitForFinished(5000);
-    const std::string log = run.readAllStandardError().toStdString();
-    ASSERT_TRUE(finished) << log;
-    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << log;
-    ASSERT_EQ(run.exitCode(), 0) << log;
+    const test::FlowRun run =
+        test::runFlowScript(dir.path(), {program, picturePath, name},
+                            {{QStringLiteral("E2E_REPLACE"), QStringLiteral("1")}});
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.finished) << log;
+    ASSERT_EQ(run.exitCode, 0) << log;
 
     // The 32x32 icon saved first was replaced by the 16x16 one; "icon." was never written.
     QFile saved(name + QStringLiteral(".ico"));

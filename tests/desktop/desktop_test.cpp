@@ -22,23 +22,11 @@
 namespace icogen::desktop {
 
 using convert::ReadStatus;
+using test::bytesOf;
 using namespace Qt::StringLiterals;
 namespace {
 
-ByteBuffer bytesOf(const std::string& s) {
-    return ByteBuffer(s.begin(), s.end());
-}
-
-class FileTest : public ::testing::Test {
-  protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    // Every entry of the folder, hidden ones included.
-    QStringList entries() const {
-        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
-    QTemporaryDir dir;
-};
+using FileTest = test::TempFolderTest;
 
 // The file functions themselves are tested in tests/convert/file_write_test.cpp.
 

@@ -20,16 +20,13 @@ namespace icogen::desktop {
 
 using convert::isWriteProtected;
 using convert::ReadStatus;
+using test::bytesOf;
 using test::pathExists;
 using test::readFile;
 using test::readFileBytes;
 using test::writeFileAtomically;
 using namespace Qt::StringLiterals;
 namespace {
-
-ByteBuffer bytesOf(const std::string& s) {
-    return ByteBuffer(s.begin(), s.end());
-}
 
 void putFile(const QString& path, const ByteBuffer& bytes) {
     QFile f(path);
@@ -113,15 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- files on disk
 
-class SaveTargetFiles : public ::testing::Test {
-  protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QStringList entries() const {
-        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
-    QTemporaryDir dir;
-};
+using SaveTargetFiles = test::TempFolderTest;
 
 TEST_F(SaveTargetFiles, AnythingButAFolderExists) {
     putFile(path("a.ico"), bytesOf("x"));

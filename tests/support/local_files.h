@@ -2,7 +2,13 @@
 // the local encoding at the seam, as QtDesktop does.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QDir>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <string>
 
 #include "convert/file_read.h"
 #include "convert/file_write.h"
@@ -22,5 +28,21 @@ inline convert::WriteStatus writeFileAtomically(const QString& path, const ByteB
 inline bool pathExists(const QString& path) {
     return convert::pathExists(desktop::localPath(path));
 }
+
+inline ByteBuffer bytesOf(const std::string& s) {
+    return ByteBuffer(s.begin(), s.end());
+}
+
+// A test with a temporary folder of its own, removed afterwards.
+class TempFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    // Every entry of the folder, hidden ones included.
+    QStringList entries() const {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    QTemporaryDir dir;
+};
 
 }  // namespace icogen::test
