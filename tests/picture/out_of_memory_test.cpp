@@ -8,7 +8,6 @@
 // to the one it replaces (the sanitizer's, or the standard library's).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include "picture/icon_directory.h"
 #include "picture/picture.h"
 #include "picture/svg.h"
+#include "picture/text_fixtures.h"
 
 namespace {
 
@@ -94,23 +94,8 @@ std::function<Bytes()> corpusFile(const std::string& path) {
     return [path] { return corpus::readFile(corpus::inRepo().root / path); };
 }
 
-Bytes bytesOf(const std::string& text) {
-    return {text.begin(), text.end()};
-}
-
-Bytes gzip(const Bytes& in) {
-    z_stream zs{};
-    deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&zs, in.size()) + 64);
-    zs.next_in = const_cast<Bytef*>(in.data());
-    zs.avail_in = static_cast<uInt>(in.size());
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
-}
+using fixtures::bytesOf;
+using fixtures::gzip;
 
 const std::string kSvg =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"12\">"

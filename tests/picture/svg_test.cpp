@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,29 +19,15 @@
 #include "icon/png_image.h"
 #include "picture/malformed_cases.h"
 #include "picture/picture.h"
+#include "picture/text_fixtures.h"
 
 namespace icogen::picture {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(const std::string& text) {
-    return {text.begin(), text.end()};
-}
-
-Bytes gzip(const Bytes& in) {
-    z_stream zs{};
-    deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&zs, in.size()) + 64);
-    zs.next_in = const_cast<Bytef*>(in.data());
-    zs.avail_in = static_cast<uInt>(in.size());
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
-}
+using fixtures::bytesOf;
+using fixtures::gzip;
 
 std::string svg(const std::string& attributes, const std::string& body) {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attributes + ">" + body + "</svg>";
