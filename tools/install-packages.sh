@@ -2,6 +2,9 @@
 # Installs the Debian packages a set of needs asks for, if any are missing.
 #   tools/install-packages.sh run    what building and starting the program needs
 #   tools/install-packages.sh test   that, plus what the tests need
+#   tools/install-packages.sh windows  what tools/build-windows.sh needs: the mingw-w64 cross
+#                                      compiler, zlib for it, Wine to run the tests, and the tools
+#                                      that fetch and unpack Debian's source packages
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libpng-dev libjpeg-dev libgif-dev
@@ -10,6 +13,11 @@ if [ "${1:-run}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick python3-pil
                icoutils dpkg-dev lintian desktop-file-utils appstream man-db groff-base
                clang-format)
+fi
+
+if [ "${1:-run}" = windows ]; then
+    packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+              wine wine64 nasm dpkg-dev xz-utils zip unzip libgtest-dev)
 fi
 
 missing=()

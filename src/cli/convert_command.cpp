@@ -13,6 +13,7 @@
 #include "convert/file_write.h"
 #include "convert/modern_conversion.h"
 #include "icogen/version.h"
+#include "picture/svg.h"
 
 namespace icogen::cli {
 namespace {
@@ -92,6 +93,8 @@ std::string failureReason(picture::Failure failure, std::span<const std::uint8_t
         case picture::Failure::Corrupt:
             return "damaged " + kindName + " file";
         case picture::Failure::Unsupported:
+            if (kind == picture::Kind::Svg && !picture::svgReadable())
+                return "this build of icogen-convert reads no SVG pictures";
             return "a kind of " + kindName + " file icogen cannot read";
         case picture::Failure::TooLarge:
             return kindName + " picture too large to read";

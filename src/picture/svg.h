@@ -15,6 +15,10 @@
 
 namespace icogen::picture {
 
+// Whether this build draws SVG at all. The Windows build does not (librsvg is not built for
+// Windows): it still tells SVG apart, and fails it Unsupported.
+bool svgReadable();
+
 // The own size of an SVG that gives neither a width and height nor a viewBox.
 inline constexpr std::uint32_t kSvgDefaultSide = 256;
 inline constexpr std::uint64_t kSvgMaxInflatedBytes = std::uint64_t{64} << 20;

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "icon/icon_file.h"
@@ -15,9 +15,23 @@ namespace icogen::test {
 
 class TempFolder {
   public:
+    // A new folder of its own (as mkdtemp makes one, which Windows lacks): only its owner may
+    // enter it.
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "icogen-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const fs::path base = fs::temp_directory_path(error);
+        if (error) return;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path folder = base / ("icogen-" + std::to_string(random()));
+            if (fs::create_directory(folder, error)) {
+                fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+                path_ = folder;
+                return;
+            }
+            if (error) return;
+        }
     }
     ~TempFolder() {
         if (path_.empty()) return;
