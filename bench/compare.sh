@@ -4,13 +4,17 @@
 #            against libjpeg-turbo's `djpeg -scale 1/8` on the same file (target <= 1.2x);
 #   classic  --size 16,32 on three large pictures against ImageMagick and Pillow;
 #   modern   --sizes 16,24,32,48,64,128,256 on the JPEG and the PNG against ImageMagick's
-#            icon:auto-resize and Pillow, the 400 Mpx PNG's peak memory, a logo SVG's time.
+#            icon:auto-resize and Pillow, the 400 Mpx PNG's peak memory, a logo SVG's time;
+#   windows  icogen-convert.exe (tools/build-windows.sh) under Wine against the Linux build on the
+#            6000x4000 JPEG, --size 16,32 and --sizes 16,32,48,256, side by side (target <= 1.5x),
+#            with Wine's own start-up (`--version`) measured apart.
 #
 #   bench/compare.sh [ICOGEN_CONVERT]      (default: build/bin/icogen-convert; use a Release build)
 #
 # Environment: RUNS (runs per tool and picture, default 5; the 20000x20000 picture gets
 # max(3, RUNS/2)), BENCH_DIR (where the pictures are made and kept, default /tmp/icogen-bench),
-# PARTS (which of "startup classic modern" to run, default all three).
+# PARTS (which of "startup classic modern windows" to run, default all four; windows only when
+# WINDOWS_EXE, default build-windows/icogen-convert.exe, is there).
 # The peers are Debian packages (imagemagick, python3-pil, time, libjpeg-turbo-progs) installed
 # here when missing; they are not needed by the tests.
 set -euo pipefail
@@ -19,7 +23,12 @@ cd "$(dirname "$0")/.."
 icogen=$(realpath "${1:-build/bin/icogen-convert}")
 runs=${RUNS:-5}
 dir=${BENCH_DIR:-/tmp/icogen-bench}
-parts=${PARTS:-startup classic modern}
+windows_exe=${WINDOWS_EXE:-build-windows/icogen-convert.exe}
+parts=${PARTS:-startup classic modern windows}
+if [ -z "${PARTS:-}" ] && [ ! -f "$windows_exe" ]; then
+    echo "no $windows_exe: the windows part is left out (tools/build-windows.sh builds it)" >&2
+    parts="startup classic modern"
+fi
 part() { [[ " $parts " == *" $1 "* ]]; }
 [ -x "$icogen" ] || { echo "no icogen-convert at $icogen: build it first (Release)" >&2; exit 2; }
 
@@ -279,6 +288,64 @@ print(f"400 Mpx PNG peak {mh:.1f} MiB (<= {limit:.1f}), SVG {ts:.3f} s (<= 0.3):
       f"{'met' if ok else 'MISSED'}", file=sys.stderr)
 sys.exit(0 if ok else 1)
 PY
+fi
+
+# --- the Windows build under Wine against the Linux build ----------------------------------------
+if part windows; then
+    [ -f "$windows_exe" ] || { echo "no $windows_exe: run tools/build-windows.sh" >&2; exit 2; }
+    windows_exe=$(realpath "$windows_exe")
+    export WINEPREFIX=${WINEPREFIX:-$(dirname "$windows_exe")/wine} WINEARCH=win64 WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    if [ ! -d "$WINEPREFIX" ]; then
+        wineboot -i >/dev/null 2>&1
+        wineserver -w
+    fi
+    # One Wine server for every run, as on a Windows machine the system is already up.
+    wineserver -p
+    echo "timing the Windows build under Wine against the Linux build, taking turns" >&2
+    "$python" - "$report" "$icogen" "$windows_exe" "$jpeg" "$out" "$(( runs * 2 ))" <<'PY' || status=1
+import filecmp, os, statistics, subprocess, sys, time
+report, icogen, exe, jpeg, out, runs = sys.argv[1:]
+runs = int(runs)
+def z(path):  # the machine's root is drive Z: under Wine
+    return "Z:" + path.replace("/", "\\")
+modes = {"--size 16,32": ["--size", "16,32"], "--sizes 16,32,48,256": ["--sizes", "16,32,48,256"]}
+commands = {}
+for mode, args in modes.items():
+    commands[("linux", mode)] = [icogen, *args, "--force", "-o", f"{out}/linux.ico", jpeg]
+    commands[("wine", mode)] = ["wine", exe, *args, "--force", "-o", z(f"{out}/wine.ico"), z(jpeg)]
+commands[("wine", "--version")] = ["wine", exe, "--version"]
+commands[("linux", "--version")] = [icogen, "--version"]
+times = {key: [] for key in commands}
+same = {}
+for _ in range(runs):
+    for key, command in commands.items():
+        start = time.perf_counter()
+        code = subprocess.call(command, stdout=subprocess.DEVNULL)
+        times[key].append((time.perf_counter() - start) * 1000)
+        if code != 0:
+            sys.exit(f"{' '.join(command)} failed")
+        if key[0] == "wine" and key[1] != "--version":
+            same[key[1]] = filecmp.cmp(f"{out}/linux.ico", f"{out}/wine.ico", shallow=False)
+med = {key: statistics.median(t) for key, t in times.items()}
+start_up = med[("wine", "--version")] - med[("linux", "--version")]
+ok = True
+with open(report, "a") as f:
+    f.write("\n| 6000x4000 JPEG | Linux build, median wall (ms) | .exe under Wine (ms) | ratio | "
+            "ratio without Wine's start-up | same bytes |\n|---|---|---|---|---|---|\n")
+    for mode in modes:
+        linux, wine = med[("linux", mode)], med[("wine", mode)]
+        ratio, bare = wine / linux, (wine - start_up) / linux
+        ok = ok and bare <= 1.5 and same[mode]
+        f.write(f"| `{mode}` | {linux:.0f} | {wine:.0f} | {ratio:.2f} | {bare:.2f} | "
+                f"{'yes' if same[mode] else 'NO'} |\n")
+        print(f"Windows build {mode}: Linux {linux:.0f} ms, Wine {wine:.0f} ms, ratio {ratio:.2f}, "
+              f"{bare:.2f} without Wine's start-up ({start_up:.0f} ms)", file=sys.stderr)
+    f.write(f"\nWine's own start-up (`--version` under Wine less the Linux build's): "
+            f"{start_up:.0f} ms; {runs} runs of each, taking turns\n")
+sys.exit(0 if ok else 1)
+PY
+    wineserver -k 2>/dev/null || true
 fi
 
 cat "$report"

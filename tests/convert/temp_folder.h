@@ -45,8 +45,12 @@ class TempFolder {
     TempFolder& operator=(const TempFolder&) = delete;
 
     bool isValid() const { return !path_.empty(); }
-    // A path inside the folder, in the local encoding.
-    std::string filePath(const std::string& name) const { return (path_ / name).string(); }
+    // A path inside the folder, in the local encoding: UTF-8 on Windows, whose own narrow
+    // encoding (the ANSI code page) cannot hold every name.
+    std::string filePath(const std::string& name) const {
+        const std::u8string utf8 = (path_ / std::u8string(name.begin(), name.end())).u8string();
+        return {utf8.begin(), utf8.end()};
+    }
 
   private:
     std::filesystem::path path_;

@@ -90,7 +90,7 @@ bool readPngRows(std::FILE* file, std::vector<png_byte>& rgba, std::vector<png_b
 }
 
 std::optional<Image> loadPng(const fs::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = std::fopen(path.string().c_str(), "rb");
     if (!file) return std::nullopt;
     std::vector<png_byte> rgba;
     std::vector<png_bytep> rows;

@@ -1,0 +1,87 @@
+// Reading a picture file whole on Windows, with the path in UTF-8.
+#include <windows.h>
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "convert/file_read.h"
+#include "convert/file_system_windows.h"
+
+namespace icogen::convert {
+namespace {
+
+using windows::Handle;
+
+ReadResult failed(ReadStatus status) {
+    return ReadResult{status, nullptr};
+}
+
+// Why a file could not be looked at or opened.
+ReadStatus statusOfError(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+        case ERROR_INVALID_DRIVE:
+            return ReadStatus::NotFound;
+        default:
+            return ReadStatus::Unreadable;
+    }
+}
+
+}  // namespace
+
+ReadResult readFile(const std::string& localPath) {
+    const auto wide = windows::widen(localPath);
+    // A name that is not UTF-8 names no file.
+    if (!wide || wide->empty()) return failed(ReadStatus::NotFound);
+
+    // Folders are never opened as files; devices ("CON", "NUL", "COM1") and pipes are told
+    // apart once open, before anything is read from them.
+    const DWORD attributes = ::GetFileAttributesW(wide->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        // Devices have no attributes to give, but can still be opened below.
+        if (statusOfError(error) == ReadStatus::NotFound) return failed(ReadStatus::NotFound);
+    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return failed(ReadStatus::NotARegularFile);
+    }
+    const Handle file(::CreateFileW(wide->c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) return failed(statusOfError(::GetLastError()));
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) return failed(ReadStatus::NotARegularFile);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) return failed(ReadStatus::Unreadable);
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return failed(ReadStatus::NotARegularFile);
+    const std::uint64_t size = std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
+    if (size > maxReadSize) return failed(ReadStatus::TooLarge);
+    if (size == 0) return ReadResult{ReadStatus::Ok, nullptr};
+
+    std::shared_ptr<ByteBuffer> bytes;
+    try {
+        bytes = std::make_shared<ByteBuffer>(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return failed(ReadStatus::TooLarge);
+    } catch (const std::length_error&) {
+        return failed(ReadStatus::TooLarge);
+    }
+    std::uint64_t done = 0;
+    while (done < size) {
+        const auto want = static_cast<DWORD>(std::min<std::uint64_t>(size - done, 1u << 30));
+        DWORD got = 0;
+        if (!::ReadFile(file.get(), bytes->data() + done, want, &got, nullptr))
+            return failed(ReadStatus::Unreadable);
+        if (got == 0) break;  // the file shrank while it was read
+        done += got;
+    }
+    if (done == 0) return ReadResult{ReadStatus::Ok, nullptr};
+    bytes->resize(static_cast<std::size_t>(done));  // shrinking never allocates
+    return ReadResult{ReadStatus::Ok, std::move(bytes)};
+}
+
+}  // namespace icogen::convert

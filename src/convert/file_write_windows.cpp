@@ -1,0 +1,166 @@
+// Writing a file whole and atomically on Windows: a temporary file beside the target, written,
+// flushed to the disk (FlushFileBuffers) and read back, then moved over the target in one step
+// (MoveFileExW, replacing it, written through to the disk). A read-only file is never replaced.
+#include <windows.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "convert/file_system_windows.h"
+#include "convert/file_write.h"
+
+namespace icogen::convert {
+namespace {
+
+using windows::Handle;
+using windows::narrow;
+using windows::widen;
+
+// At most this many bytes go to one WriteFile or ReadFile call (its size is a DWORD).
+constexpr std::size_t kChunk = std::size_t{1} << 30;
+
+bool writeAll(HANDLE file, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const auto want = static_cast<DWORD>(size < kChunk ? size : kChunk);
+        DWORD written = 0;
+        if (!::WriteFile(file, data, want, &written, nullptr) || written == 0) return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Reads the file back and compares it with what was meant to be written.
+bool sameContent(const std::wstring& path, const ByteBuffer& expected) {
+    const Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) return false;
+    std::vector<std::uint8_t> chunk(65536);
+    std::size_t offset = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr))
+            return false;
+        if (got == 0) break;
+        if (got > expected.size() - offset) return false;
+        if (std::memcmp(chunk.data(), expected.data() + offset, got) != 0) return false;
+        offset += got;
+    }
+    return offset == expected.size();
+}
+
+// The full path of the file a write replaces: a symbolic link that leads somewhere is replaced
+// by the file it leads to, never the link itself.
+std::wstring writeTarget(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        const Handle handle(windows::openForInformation(path));
+        if (handle.valid()) {
+            std::wstring final(32768, L'\0');
+            const DWORD length = ::GetFinalPathNameByHandleW(
+                handle.get(), final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
+            if (length > 0 && length < final.size()) {
+                final.resize(length);
+                return final;
+            }
+        }
+    }
+    const DWORD length = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return {};
+    std::wstring full(length, L'\0');
+    const DWORD written = ::GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) return {};
+    full.resize(written);
+    return full;
+}
+
+// A name no other writer picks: "0" to "zzzzzzzzzzzzz" from 64 random bits.
+std::wstring randomName() {
+    std::random_device device;
+    std::uint64_t value = (std::uint64_t{device()} << 32) ^ device();
+    std::wstring digits;
+    do {
+        digits.insert(digits.begin(), L"0123456789abcdefghijklmnopqrstuvwxyz"[value % 36]);
+        value /= 36;
+    } while (value != 0);
+    return digits;
+}
+
+bool isReadOnly(const std::wstring& path) {
+    const Handle handle(windows::openForInformation(path));
+    BY_HANDLE_FILE_INFORMATION info{};
+    return handle.valid() && ::GetFileInformationByHandle(handle.get(), &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) &&
+           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+StageResult stageFile(const std::string& localPath, const ByteBuffer& bytes) {
+    const auto wide = widen(localPath);
+    if (!wide || wide->empty()) return {};
+    const std::wstring target = writeTarget(*wide);
+    // The folder is everything before the last separator of the full path.
+    const std::size_t slash = target.find_last_of(L"\\/");
+    if (target.empty() || slash == std::wstring::npos || slash + 1 == target.size()) return {};
+    const std::wstring folder = target.substr(0, slash + 1);
+
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
+    if (replacing && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+    // The move would replace a file its owner protected: refuse instead.
+    if (replacing && isReadOnly(target)) return {WriteStatus::ReadOnly, {}};
+
+    // A short name of its own, not the target's name plus a suffix: a target name near the
+    // 255-character limit must not make the temporary name too long.
+    std::wstring temp;
+    HANDLE raw = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 16 && raw == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = folder + L".icogen-" + randomName() + L".tmp";
+        raw = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (raw == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    if (raw == INVALID_HANDLE_VALUE) return {};
+    Handle file(raw);
+
+    auto fail = [&](WriteStatus status) {
+        file.close();
+        ::DeleteFileW(temp.c_str());
+        return StageResult{status, {}};
+    };
+    if (!writeAll(file.get(), bytes.data(), bytes.size())) return fail(WriteStatus::WriteFailed);
+    if (!::FlushFileBuffers(file.get())) return fail(WriteStatus::WriteFailed);
+    if (!file.close()) return fail(WriteStatus::WriteFailed);
+    if (!sameContent(temp, bytes)) return fail(WriteStatus::VerifyFailed);
+    return {WriteStatus::Ok, {narrow(temp), narrow(target)}};
+}
+
+WriteStatus commitStaged(const StagedFile& file) {
+    if (file.temporary.empty()) return WriteStatus::CannotCreate;
+    const auto temp = widen(file.temporary);
+    const auto target = widen(file.target);
+    if (!temp || !target) return WriteStatus::RenameFailed;
+    // The file may have been protected since it was staged.
+    if (isReadOnly(*target)) return WriteStatus::ReadOnly;
+    if (!::MoveFileExW(temp->c_str(), target->c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return WriteStatus::RenameFailed;
+    return WriteStatus::Ok;
+}
+
+void discardStaged(const StagedFile& file) {
+    if (file.temporary.empty()) return;
+    if (const auto temp = widen(file.temporary)) ::DeleteFileW(temp->c_str());
+}
+
+WriteStatus writeFileAtomically(const std::string& localPath, const ByteBuffer& bytes) {
+    const StageResult staged = stageFile(localPath, bytes);
+    if (staged.status != WriteStatus::Ok) return staged.status;
+    const WriteStatus committed = commitStaged(staged.file);
+    if (committed != WriteStatus::Ok) discardStaged(staged.file);
+    return committed;
+}
+
+}  // namespace icogen::convert
