@@ -200,7 +200,8 @@ cmake -S "$root" -B "$build" -G "Unix Makefiles" --no-warn-unused-cli \
     "${zlib_options[@]}" "${launcher[@]}" >/dev/null
 say "building icogen-convert.exe"
 cmake --build "$build" -j"$jobs" --target icogen-convert >/dev/null
-cp "$build/bin/icogen-convert.exe" "$out/icogen-convert.exe"
+# Without its symbols: a third of the size.
+$host-strip -o "$out/icogen-convert.exe" "$build/bin/icogen-convert.exe"
 
 # Only Windows' own DLLs may be named: anything else would have to ship beside the .exe.
 system_dlls='^(kernel32|user32|msvcrt|advapi32|shell32|ws2_32|bcrypt|ucrtbase|api-ms-win-.*)\.dll$'

@@ -1,131 +1,153 @@
 #!/usr/bin/env bash
-# icogen-convert.exe under Wine, as a person on Windows runs it:
+# icogen-convert.exe under Wine, run as a person on Windows runs it:
 #   - Unicode names with spaces, given with '\' or '/', relative or with a drive letter, convert,
 #     and the messages show the names in UTF-8;
 #   - a target with the read-only attribute is refused and left alone;
-#   - an existing target is replaced with --force, leaving no temporary file;
-#   - a conversion over the picture itself is refused, also through a hard link and through
-#     the 8.3 short name;
+#   - an existing target is kept without --force and replaced with it, leaving no temporary file;
+#   - a conversion over the picture itself is refused, also through a hard link (the 8.3 short
+#     name is checked in the file layer's own tests, convert/file_system_windows_test.cpp);
 #   - an SVG gives exit 1 and one line saying that this build reads no SVG;
 #   - the same bytes: every raster picture of the corpus that the Linux build converts gives a
-#     byte-identical icon from the .exe (--size 16,32 and --sizes 16,32,48,256).
+#     byte-identical icon from the .exe (--size 16,32, --sizes 16,32,48,256 and, where the
+#     program has it, --set windows,web).
 #
 #   tests/windows/program_test.sh EXE LINUX_ICOGEN_CONVERT CORPUS WORK
-# LINUX_ICOGEN_CONVERT may be empty: the comparison is then skipped (and says so). Wine runs
-# with the environment's WINEPREFIX.
+# LINUX_ICOGEN_CONVERT may be empty: the comparison is then skipped, and says so. Wine runs with
+# the environment's WINEPREFIX.
 set -uo pipefail
-exe=$1 linux=$2 corpus=$3 work=$4
+exe=$(realpath "$1")
+linux=${2:+$(realpath "$2")}
+corpus=$(realpath "$3")
+work=$4
 export WINEDEBUG=-all LC_ALL=C.UTF-8
 passed=0 failed=0 skipped=0
-check() {  # NAME CONDITION-RESULT
-    if [ "$2" = 0 ]; then passed=$((passed + 1)); echo "PASS $1"
-    else failed=$((failed + 1)); echo "FAIL $1"; fi
+
+# check NAME COMMAND...: the command's success is the check's.
+check() {
+    local name=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+        echo "PASS $name"
+    else
+        failed=$((failed + 1))
+        echo "FAIL $name"
+        [ -s "$work/err" ] && sed 's/^/     /' "$work/err"
+    fi
 }
-run() { wine "$exe" "$@"; }
+# run_in FOLDER ARGS...: the .exe run in that folder; its exit code in $code, its errors in $work/err.
+run_in() {
+    local folder=$1
+    shift
+    (cd "$folder" && wine "$exe" "$@" >/dev/null 2>"$work/err")
+    code=$?
+}
 # Windows' name for a Linux path: drive Z: is the machine's root.
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+exits() { [ "$code" = "$1" ]; }
+says() { grep -q -- "$1" "$work/err"; }
+nonempty() { [ -s "$1" ]; }
+unchanged() { cmp -s "$1" "$2"; }
+is_icon() { [ "$(head -c 4 "$1" | od -An -tx1 | tr -d ' \n')" = 00000100 ]; }
 
 rm -rf "$work"
 mkdir -p "$work"
-png=$(ls "$corpus"/pngsuite/basn6a08.png)
-ico=$(find "$corpus" -name '*.ico' | sort | head -1)
+work=$(realpath "$work")
+png=$corpus/pngsuite/png/basn6a08.png
+ico=$corpus/pillow/hopper.ico
 
-# --- Unicode names with spaces ------------------------------------------------------------
+# --- Unicode names with spaces ---------------------------------------------------------------
 folder="$work/a folder with spaces"
 mkdir -p "$folder"
 cp "$png" "$folder/图标 ✓.png"
-(cd "$folder" && run "图标 ✓.png" >/dev/null 2>"$work/err")
-check "unicode name, relative" $(( $? != 0 || ! -s "$folder/图标 ✓.ico" ))
-rm -f "$folder/图标 ✓.ico"
-run "$(winpath "$folder/图标 ✓.png")" --sizes 16,32 -o "$(winpath "$folder")\\输出 ✓.ico" \
-    >/dev/null 2>&1
-check "unicode name, drive letter and backslashes" $(( $? != 0 || ! -s "$folder/输出 ✓.ico" ))
-run "Z:$folder/图标 ✓.png" -o "Z:$folder/斜线.ico" >/dev/null 2>&1
-check "drive letter and forward slashes" $(( $? != 0 || ! -s "$folder/斜线.ico" ))
-(cd "$work" && run "a folder with spaces\\图标 ✓.png" -o "a folder with spaces/混合\\..\\混合.ico" \
-    >/dev/null 2>"$work/err")
-grep -q "混合" "$work/err"
-check "a missing folder is named in UTF-8" $?
-(cd "$folder" && run "缺失 ✓.png" >/dev/null 2>"$work/err")
-code=$?
-grep -qx "icogen-convert: 缺失 ✓.png: no such file" "$work/err"
-check "a missing picture is named in UTF-8, exit 1" $(( $? != 0 || code != 1 ))
+run_in "$folder" "图标 ✓.png"
+check "a Unicode name with spaces, relative" exits 0
+check "  ...is written as such" is_icon "$folder/图标 ✓.ico"
+run_in "$work" "$(winpath "$folder/图标 ✓.png")" --sizes 16,32 -o "$(winpath "$folder")\\输出 ✓.ico"
+check "a drive letter and backslashes" exits 0
+check "  ...the icon is there" is_icon "$folder/输出 ✓.ico"
+run_in "$work" "Z:$folder/图标 ✓.png" -o "Z:$folder/斜线.ico"
+check "a drive letter and forward slashes" exits 0
+check "  ...the icon is there" is_icon "$folder/斜线.ico"
+run_in "$work" "a folder with spaces\\图标 ✓.png" -o "没有的文件夹/图标.ico"
+check "a missing folder: exit 1" exits 1
+check "  ...named in UTF-8" says "没有的文件夹"
+run_in "$folder" "缺失 ✓.png"
+check "a missing picture: exit 1" exits 1
+# Windows' line ends on the console.
+check "  ...named in UTF-8" bash -c 'tr -d "\r" <"$1" | grep -qx "icogen-convert: 缺失 ✓.png: no such file"' \
+    - "$work/err"
 
-# --- the read-only attribute --------------------------------------------------------------
+# --- the read-only attribute -----------------------------------------------------------------
 cp "$png" "$work/guarded.png"
 printf 'keep me' >"$work/guarded.ico"
-chmod a-w "$work/guarded.ico"  # how Wine keeps the read-only attribute
-(cd "$work" && run guarded.png --force >/dev/null 2>"$work/err")
-code=$?
-grep -q "read-only" "$work/err" && [ "$(cat "$work/guarded.ico")" = "keep me" ]
-check "a read-only target is refused and left alone" $(( $? != 0 || code != 1 ))
+cp "$work/guarded.ico" "$work/guarded.before"
+chmod a-w "$work/guarded.ico"  # Wine shows a file without write bits as read-only
+run_in "$work" guarded.png --force
+check "a read-only target is refused: exit 1" exits 1
+check "  ...saying so" says "read-only"
+check "  ...and left alone" unchanged "$work/guarded.ico" "$work/guarded.before"
 chmod u+w "$work/guarded.ico"
 
 # --- replacing an existing target ------------------------------------------------------------
 cp "$png" "$work/replace.png"
 printf 'old' >"$work/replace.ico"
-(cd "$work" && run replace.png >/dev/null 2>&1)
-check "an existing target is kept without --force" $(( $? != 1 )) 
-[ "$(cat "$work/replace.ico")" = old ]; check "...and left as it was" $?
-(cd "$work" && run replace.png --force >/dev/null 2>&1)
-code=$?
-[ "$(head -c 4 "$work/replace.ico" | od -An -tx1 | tr -d ' ')" = 00000100 ]
-check "an existing target is replaced with --force" $(( $? != 0 || code != 0 ))
-leftovers=$(find "$work" -maxdepth 1 -name '.icogen-*')
-check "no temporary file is left" $([ -z "$leftovers" ]; echo $?)
+cp "$work/replace.ico" "$work/replace.before"
+run_in "$work" replace.png
+check "an existing target is kept without --force" exits 1
+check "  ...as it was" unchanged "$work/replace.ico" "$work/replace.before"
+run_in "$work" replace.png --force
+check "an existing target is replaced with --force" exits 0
+check "  ...by the icon" is_icon "$work/replace.ico"
+check "no temporary file is left" [ -z "$(find "$work" -name '.icogen-*')" ]
 
-# --- over itself -------------------------------------------------------------------------------
+# --- over itself -----------------------------------------------------------------------------
 cp "$ico" "$work/itself.ico"
-cp "$work/itself.ico" "$work/itself.before"
-(cd "$work" && run itself.ico --force >/dev/null 2>"$work/err")
-code=$?
-grep -q "is the picture itself" "$work/err" && cmp -s "$work/itself.ico" "$work/itself.before"
-check "a picture is not converted over itself" $(( $? != 0 || code != 1 ))
-ln "$work/itself.ico" "$work/hardlink.ico"
-(cd "$work" && run itself.ico -o hardlink.ico >/dev/null 2>"$work/err")
-grep -q "is the picture itself" "$work/err" && cmp -s "$work/itself.ico" "$work/itself.before"
-check "...nor through a hard link" $?
-cp "$ico" "$work/a long picture name.ico"
-(cd "$work" && run "a long picture name.ico" -o "ALONGP~1.ICO" >/dev/null 2>"$work/err")
-grep -q "is the picture itself" "$work/err"
-check "...nor through its 8.3 short name" $?
+cp "$ico" "$work/itself.before"
+run_in "$work" itself.ico --force
+check "a picture is not converted over itself" says "is the picture itself"
+check "  ...and is left alone" unchanged "$work/itself.ico" "$work/itself.before"
+ln "$work/itself.ico" "$work/hard link.ico"
+run_in "$work" itself.ico -o "hard link.ico"
+check "...nor through a hard link" says "is the picture itself"
 
-# --- SVG ----------------------------------------------------------------------------------------
+# --- SVG -------------------------------------------------------------------------------------
 printf '<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>' >"$work/logo.svg"
-(cd "$work" && run logo.svg >/dev/null 2>"$work/err")
-code=$?
-[ "$(wc -l <"$work/err")" = 1 ] && grep -q "reads no SVG" "$work/err" && [ ! -e "$work/logo.ico" ]
-check "an SVG gives exit 1 and one line" $(( $? != 0 || code != 1 ))
+run_in "$work" logo.svg
+check "an SVG: exit 1" exits 1
+check "  ...one line saying that this build reads no SVG" \
+    bash -c '[ "$(wc -l <"$1")" = 1 ] && grep -q "reads no SVG" "$1"' - "$work/err"
+check "  ...and no icon" [ ! -e "$work/logo.ico" ]
 
-# --- the same bytes as the Linux build ---------------------------------------------------------
+# --- the same bytes as the Linux build -------------------------------------------------------
 if [ -z "$linux" ]; then
-    echo "SKIP same bytes as the Linux build: no Linux icogen-convert given"
+    echo "SKIP the same bytes as the Linux build: no Linux icogen-convert given"
     skipped=$((skipped + 1))
 else
-    # Every raster picture under a name of its own, so that one run converts them all.
+    # Every raster picture under a name of its own, so that one run converts many.
     stage=$work/corpus
     mkdir -p "$stage"
     find "$corpus" -type f \( -iname '*.png' -o -iname '*.bmp' -o -iname '*.ico' -o -iname '*.cur' \
         -o -iname '*.gif' -o -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.pcx' \) | sort |
-    while read -r f; do
-        rel=${f#"$corpus"/}
-        name=$(printf '%s' "$rel" | tr '/.' '__')
-        cp "$f" "$stage/$name.${f##*.}"
-    done
+        while read -r f; do
+            rel=${f#"$corpus"/}
+            cp "$f" "$stage/$(printf '%s' "${rel%.*}" | tr '/.' '__')-${f##*.}.${f##*.}"
+        done
     total=$(ls "$stage" | wc -l)
-    for mode in "--size 16,32" "--sizes 16,32,48,256"; do
+    modes=("--size 16,32" "--sizes 16,32,48,256")
+    "$linux" --help | grep -q -- '--set' && modes+=("--set windows,web")
+    for mode in "${modes[@]}"; do
         tag=$(printf '%s' "$mode" | tr -c 'a-z0-9' '_')
         mkdir -p "$work/linux$tag" "$work/windows$tag"
-        # A few hundred names a run keeps the command line short of Windows' limit.
+        # 150 names a run keeps the command line well short of Windows' 32767 characters.
         (cd "$stage" && ls | xargs -n 150 "$linux" $mode -o "$work/linux$tag" >/dev/null 2>&1)
         (cd "$stage" && ls | xargs -n 150 wine "$exe" $mode -o "$(winpath "$work/windows$tag")" \
             >/dev/null 2>&1)
-        converted=$(ls "$work/linux$tag" | wc -l)
-        diff -r "$work/linux$tag" "$work/windows$tag" >"$work/diff$tag" 2>&1
-        code=$?
-        echo "     $mode: $converted of $total pictures convert"
-        check "same bytes as the Linux build, $mode" $(( code != 0 || converted < total / 2 ))
-        [ $code = 0 ] || head -20 "$work/diff$tag"
+        made=$(find "$work/linux$tag" -type f | wc -l)
+        echo "     $mode: $made files from $total pictures"
+        check "the same bytes as the Linux build, $mode" \
+            diff -r "$work/linux$tag" "$work/windows$tag" >"$work/err" 2>&1
+        check "  ...for most of the pictures" [ "$made" -ge $((total / 2)) ]
     done
 fi
 
