@@ -3,11 +3,14 @@
 #include "convert/file_read.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "convert/temp_folder.h"
 
@@ -77,9 +80,8 @@ TEST_P(Reading, GivesTheBytesOrTheReason) {
     EXPECT_EQ(readFileBytes(path), pattern(c.bytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, Reading,
-    ::testing::Values(
+std::vector<ReadCase> readCases() {
+    std::vector<ReadCase> cases{
         ReadCase{"picture",
                  [](const TempFolder& d) {
                      putFile(d.filePath("p.bmp"), pattern(70000));
@@ -107,19 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
                      return d.filePath("folder.png");
                  },
                  ReadStatus::NotARegularFile},
-        ReadCase{"dev_null", [](const TempFolder&) { return std::string("/dev/null"); },
-                 ReadStatus::NotARegularFile},
-        // Would never end if it were read.
-        ReadCase{"dev_zero", [](const TempFolder&) { return std::string("/dev/zero"); },
-                 ReadStatus::NotARegularFile},
-        // Would block, waiting for a writer, if it were opened.
-        ReadCase{"pipe",
-                 [](const TempFolder& d) {
-                     const std::string p = d.filePath("pipe.png");
-                     EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
-                     return p;
-                 },
-                 ReadStatus::NotARegularFile},
         // One byte over the limit: refused from its size, before anything is allocated.
         ReadCase{"over_the_limit",
                  [](const TempFolder& d) {
@@ -132,10 +121,41 @@ INSTANTIATE_TEST_SUITE_P(
                      putSparseFile(d.filePath("huge.bmp"), std::uint64_t{1} << 40);
                      return d.filePath("huge.bmp");
                  },
-                 ReadStatus::TooLarge}),
-    [](const auto& info) { return std::string(info.param.name); });
+                 ReadStatus::TooLarge},
+    };
+#ifdef _WIN32
+    // A device is never read as a file.
+    cases.push_back(ReadCase{"nul_device", [](const TempFolder&) { return std::string("NUL"); },
+                             ReadStatus::NotARegularFile});
+#else
+    cases.insert(
+        cases.end(),
+        {
+            ReadCase{"dev_null", [](const TempFolder&) { return std::string("/dev/null"); },
+                     ReadStatus::NotARegularFile},
+            // Would never end if it were read.
+            ReadCase{"dev_zero", [](const TempFolder&) { return std::string("/dev/zero"); },
+                     ReadStatus::NotARegularFile},
+            // Would block, waiting for a writer, if it were opened.
+            ReadCase{"pipe",
+                     [](const TempFolder& d) {
+                         const std::string p = d.filePath("pipe.png");
+                         EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
+                         return p;
+                     },
+                     ReadStatus::NotARegularFile},
+        });
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Reading, ::testing::ValuesIn(readCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Reading, AFileThatMayNotBeReadIsUnreadable) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: permission bits (chmod)";
+#else
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     TempFolder dir;
     ASSERT_TRUE(dir.isValid());
@@ -143,6 +163,7 @@ TEST(Reading, AFileThatMayNotBeReadIsUnreadable) {
     putFile(path, pattern(10));
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
     EXPECT_EQ(readFile(path).status, ReadStatus::Unreadable);
+#endif
 }
 
 }  // namespace

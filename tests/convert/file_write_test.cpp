@@ -3,9 +3,11 @@
 #include "convert/file_write.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -29,10 +31,20 @@ ByteBuffer bytesOf(const std::string& s) {
 // Every entry of a folder by name, hidden ones included.
 std::set<std::string> entriesOf(const std::string& folder) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
+    const std::u8string utf8(folder.begin(), folder.end());
+    for (const auto& entry : fs::directory_iterator(fs::path(utf8))) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace(name.begin(), name.end());
+    }
     return names;
 }
+
+// What Windows lacks: the test is skipped there, with the reason.
+#ifdef _WIN32
+#define POSIX_ONLY(reason) GTEST_SKIP() << "POSIX only: " << reason
+#else
+#define POSIX_ONLY(reason)
+#endif
 
 class FileTest : public ::testing::Test {
   protected:
@@ -50,6 +62,8 @@ TEST_F(FileTest, WritesANewFileAndLeavesNothingElse) {
 }
 
 TEST_F(FileTest, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
+    POSIX_ONLY("permission bits (chmod)");
+#ifndef _WIN32
     putFile(path("a.ico"), ByteBuffer(4150, 0x11));
     ASSERT_EQ(::chmod(path("a.ico").c_str(), 0640), 0);
     const ByteBuffer shorter(894, 0x22);
@@ -59,11 +73,14 @@ TEST_F(FileTest, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
     ASSERT_EQ(::stat(path("a.ico").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(entries(), std::set<std::string>{"a.ico"});
+#endif
 }
 
 // The link stays a link and what it points to gets the bytes, whether the link is absolute or
 // relative to its own folder (not to the current one).
 TEST_F(FileTest, WritingThroughALinkReplacesItsTarget) {
+    POSIX_ONLY("symbolic links as POSIX makes them");
+#ifndef _WIN32
     ASSERT_TRUE(fs::create_directory(path("icons")));
     putFile(path("icons/real.ico"), bytesOf("old"));
     fs::create_symlink(path("icons/real.ico"), path("absolute.ico"));
@@ -76,8 +93,10 @@ TEST_F(FileTest, WritingThroughALinkReplacesItsTarget) {
     EXPECT_EQ(readFileBytes(path("icons/real.ico")), bytesOf("newer"));
     EXPECT_EQ(entries(), (std::set<std::string>{"absolute.ico", "icons"}));
     EXPECT_EQ(entriesOf(path("icons")), (std::set<std::string>{"real.ico", "relative.ico"}));
+#endif
 }
 
+#ifndef _WIN32
 // Runs as another user while it lives when the tests run as root, who may write anywhere.
 class AsUnprivilegedUser {
   public:
@@ -93,8 +112,11 @@ class AsUnprivilegedUser {
   private:
     bool switched_ = false;
 };
+#endif
 
 TEST_F(FileTest, ReadOnlyFolderFailsAndKeepsTheOldFile) {
+    POSIX_ONLY("permission bits and seteuid");
+#ifndef _WIN32
     const std::string folder = path("locked");
     ASSERT_TRUE(fs::create_directory(folder));
     putFile(folder + "/a.ico", bytesOf("old icon"));
@@ -109,11 +131,14 @@ TEST_F(FileTest, ReadOnlyFolderFailsAndKeepsTheOldFile) {
     EXPECT_EQ(status, WriteStatus::CannotCreate);
     EXPECT_EQ(readFileBytes(folder + "/a.ico"), bytesOf("old icon"));
     EXPECT_EQ(entriesOf(folder), std::set<std::string>{"a.ico"});
+#endif
 }
 
 // A write that fails half-way (the file-size limit stands in for a full disk) removes the
 // temporary file and leaves the old one as it was.
 TEST_F(FileTest, FailedWriteRemovesTheTemporaryFile) {
+    POSIX_ONLY("the file-size limit (setrlimit)");
+#ifndef _WIN32
     putFile(path("a.ico"), bytesOf("old icon"));
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -127,6 +152,7 @@ TEST_F(FileTest, FailedWriteRemovesTheTemporaryFile) {
     EXPECT_EQ(status, WriteStatus::WriteFailed);
     EXPECT_EQ(readFileBytes(path("a.ico")), bytesOf("old icon"));
     EXPECT_EQ(entries(), std::set<std::string>{"a.ico"});
+#endif
 }
 
 TEST_F(FileTest, MissingFolderOrFolderAsTargetCannotBeCreated) {
@@ -160,7 +186,11 @@ TEST_F(FileTest, ReadYieldsAllBytesOrNothing) {
     EXPECT_TRUE(readFileBytes(path("empty.bin")).empty());
     EXPECT_TRUE(readFileBytes(path("missing.bin")).empty());
     EXPECT_TRUE(readFileBytes(path("folder")).empty());
+#ifdef _WIN32
+    EXPECT_TRUE(readFileBytes("NUL").empty());  // a device, not a file
+#else
     EXPECT_TRUE(readFileBytes("/dev/zero").empty());  // not a file: no endless read
+#endif
     EXPECT_TRUE(readFileBytes(std::string()).empty());
 }
 
