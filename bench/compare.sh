@@ -74,11 +74,12 @@ if [ ! -s "$jpeg" ]; then
     "$magick" -size 6000x4000 -seed 7 plasma:fractal -quality 90 -interlace none \
         -sampling-factor 2x2 "$jpeg"
 fi
-if [ ! -s "$png" ]; then
+# The PNGs only for the parts that read them (the windows part reads the JPEG alone).
+if { part classic || part modern; } && [ ! -s "$png" ]; then
     echo "making $png" >&2
     "$magick" "$jpeg" "$png"
 fi
-if [ ! -s "$huge" ]; then
+if { part classic || part modern; } && [ ! -s "$huge" ]; then
     echo "making $huge" >&2
     "$python" bench/make_picture.py huge-png "$huge"
 fi

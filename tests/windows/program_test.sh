@@ -7,6 +7,7 @@
 #   - a conversion over the picture itself is refused, also through a hard link (the 8.3 short
 #     name is checked in the file layer's own tests, convert/file_system_windows_test.cpp);
 #   - an SVG gives exit 1 and one line saying that this build reads no SVG;
+#   - the .exe carries the application icon and a version record of the program's version;
 #   - the same bytes: every raster picture of the corpus that the Linux build converts gives a
 #     byte-identical icon from the .exe (--size 16,32, --sizes 16,32,48,256 and, where the
 #     program has it, --set windows,web).
@@ -55,6 +56,7 @@ mkdir -p "$work"
 work=$(realpath "$work")
 png=$corpus/pngsuite/png/basn6a08.png
 ico=$corpus/pillow/hopper.ico
+app_icon=$corpus/../../../src/widgets/resources/app_icon.ico
 
 # --- Unicode names with spaces ---------------------------------------------------------------
 folder="$work/a folder with spaces"
@@ -118,6 +120,27 @@ check "an SVG: exit 1" exits 1
 check "  ...one line saying that this build reads no SVG" \
     bash -c '[ "$(wc -l <"$1")" = 1 ] && grep -q "reads no SVG" "$1"' - "$work/err"
 check "  ...and no icon" [ ! -e "$work/logo.ico" ]
+
+# --- the resources: the application icon and the version record -----------------------------
+if command -v wrestool >/dev/null; then
+    version=$(wine "$exe" --version | tr -d '\r' | sed 's/^icogen-convert //')
+    # The fixed part of the version record: the file and product versions as four numbers.
+    fixed=$(wrestool -x --raw -t 16 "$exe" | python3 -c '
+import struct, sys
+data = sys.stdin.buffer.read()
+at = data.find(struct.pack("<I", 0xFEEF04BD))
+ms, ls, pms, pls = struct.unpack("<4I", data[at + 8:at + 24])
+print(f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF} {pms >> 16}.{pms & 0xFFFF}.{pls >> 16}.{pls & 0xFFFF}")')
+    check "the version record says $version" [ "$fixed" = "$version $version" ]
+    # The icon's images are those of the application icon, whole (wrestool pads the file it
+    # rebuilds with zeros).
+    wrestool -x -t 14 "$exe" -o "$work/resource.ico" 2>/dev/null
+    check "the application icon is carried" \
+        cmp -s -n "$(stat -c %s "$app_icon")" "$work/resource.ico" "$app_icon"
+else
+    echo "SKIP the resources: wrestool (icoutils) is not installed"
+    skipped=$((skipped + 1))
+fi
 
 # --- the same bytes as the Linux build -------------------------------------------------------
 if [ -z "$linux" ]; then
