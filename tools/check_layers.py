@@ -3,14 +3,16 @@
 
 The table in docs/architecture.md names each folder (`src/icon/`) and, in its last column, what it
 may use: other folders in backquotes (`picture/`), and libraries by name (Qt, libpng, libjpeg,
-giflib, librsvg, zlib). Two things are checked against it:
+giflib, librsvg, zlib, and Win32 for the Windows API). Two things are checked against it:
   - every #include in the folder's .h and .cpp files (a quoted "folder/..." include names a
     folder; angle-bracket includes of Qt and the libraries name those);
   - every library the folder's CMakeLists.txt links (icogen_<folder> targets, Qt6::... and the
     imported targets of the other libraries).
 A folder always may use itself, the C++ standard library and POSIX. "everything" in the last
 column allows every folder and library; "no Qt" or "never Qt" there does not allow Qt. Headers
-CMake generates from the project's settings (`icogen/version.h`) may be included anywhere.
+CMake generates from the project's settings (`icogen/version.h`) may be included anywhere. The
+Windows API, where a folder may use it, is included only by its files for Windows
+(NAME_windows.cpp, NAME_windows.h): nothing else knows which system it runs on.
 
 Usage: check_layers.py SOURCE_ROOT      exit 0 when every rule holds, 1 with one line per breach
 """
@@ -25,7 +27,10 @@ LIBRARIES = {
     "giflib": re.compile(r"^gif_lib\.h$"),
     "librsvg": re.compile(r"^librsvg/.*|^glib.*|^gio/.*|^cairo.*|^gdk-pixbuf/.*"),
     "zlib": re.compile(r"^zlib\.h$"),
+    "Win32": re.compile(r"^(windows|winbase|winnt|winver|shellapi|shlwapi|fileapi)\.h$"),
 }
+# The files for Windows alone, the only ones that may include the Windows API.
+WINDOWS_FILE = re.compile(r"_windows\.(cpp|h)$")
 # The imported CMake targets of those libraries.
 LINKED = {
     "Qt": re.compile(r"^Qt6?::"),
@@ -127,6 +132,8 @@ def check_includes(path, rel, owner, folders, allowed_folders, allowed_libs):
         if lib is not None:
             if lib not in allowed_libs:
                 breaches.append(f"{where}: {owner}/ may not use {lib}")
+            elif lib == "Win32" and not WINDOWS_FILE.search(rel):
+                breaches.append(f"{where}: only its files for Windows (*_windows.cpp) may")
         elif not (STANDARD.match(target) or POSIX.match(target)):
             breaches.append(f"{where}: a library the architecture does not name")
     return breaches

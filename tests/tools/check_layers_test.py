@@ -15,7 +15,7 @@ TABLE = """# layers
 
 | folder | what lives there | may use |
 |---|---|---|
-| `src/low/` | the bottom | libpng |
+| `src/low/` | the bottom | libpng, Win32 |
 | `src/high/` | the top | `low/`, Qt |
 | `src/pure/` | no toolkit here | `low/`; no Qt |
 | `src/all/` | the program | everything |
@@ -32,6 +32,14 @@ CASES = [
         "src/low/CMakeLists.txt": "target_link_libraries(icogen_low PRIVATE PNG::PNG)\n",
         "src/all/c.cpp": '#include "high/a.h"\n#include <QApplication>\n#include <jpeglib.h>\n',
     }, 0, []),
+    ("the Windows API only in the files for Windows", {
+        "src/low/files_windows.cpp": "#include <windows.h>\n#include <shellapi.h>\n",
+        "src/low/files_windows.h": "#include <windows.h>\n",
+        "src/low/files.cpp": "#include <windows.h>\n",
+        "src/high/a_windows.cpp": "#include <windows.h>\n",
+    }, 1, ["src/high/a_windows.cpp:1: high/ includes windows.h: high/ may not use Win32",
+           "src/low/files.cpp:1: low/ includes windows.h: only its files for Windows "
+           "(*_windows.cpp) may"]),
     ("a folder above is forbidden", {
         "src/low/b.cpp": '#include "low/b.h"\n#include "high/a.h"\n',
     }, 1, ["src/low/b.cpp:2: low/ includes high/a.h: low/ may not use high/"]),
