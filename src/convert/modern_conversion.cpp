@@ -16,7 +16,7 @@ using picture::Failure;
 using picture::Fit;
 using picture::Picture;
 
-// How many images of an ICO or CUR are tried for one size before giving up.
+// How many images of an icon file (ICO, CUR, .icns) are tried for one size before giving up.
 constexpr std::size_t kMaxEntryTries = 16;
 
 struct Scaled {
@@ -40,6 +40,7 @@ class Source {
                 return fromSvg(side);
             case picture::Kind::Ico:
             case picture::Kind::Cur:
+            case picture::Kind::Icns:
                 return fromIcon(side);
             default:
                 return fromRaster(side);
@@ -217,7 +218,20 @@ ModernIconResult makeModernIcon(std::span<const std::uint8_t> pictureBytes,
 std::string describeEntry(const picture::IconEntry& entry) {
     std::string line = sideText(entry.width, entry.height) + " ";
     line += entry.bitCount ? std::to_string(entry.bitCount) + "-bit " : "";
-    line += entry.png ? "PNG " : "BMP ";
+    switch (entry.coding) {
+        case picture::IconData::Bitmap:
+            line += "BMP ";
+            break;
+        case picture::IconData::Png:
+            line += "PNG ";
+            break;
+        case picture::IconData::RunLength:
+            line += "RLE ";
+            break;
+        case picture::IconData::Jpeg2000:
+            line += "JPEG 2000 ";
+            break;
+    }
     line += std::to_string(entry.byteSize) + " bytes";
     if (entry.problem) line += " (" + std::string(picture::failureName(*entry.problem)) + ")";
     return line;
