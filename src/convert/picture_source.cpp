@@ -12,7 +12,7 @@ using picture::Fit;
 using picture::Picture;
 using picture::PixelRegion;
 
-// How many images of an icon are tried for one size before giving up.
+// How many images of an icon file (ICO, CUR, .icns) are tried for one size before giving up.
 constexpr std::size_t kMaxEntryTries = 16;
 
 // The long side an SVG is rendered at to find its visible content.
@@ -121,6 +121,7 @@ DrawnPixels PictureSource::imageFor(std::uint32_t side) {
             return fromSvg(side);
         case picture::Kind::Ico:
         case picture::Kind::Cur:
+        case picture::Kind::Icns:
             return fromIcon(side);
         default:
             return fromRaster(side);
@@ -192,7 +193,8 @@ picture::Result<const Picture*> PictureSource::rasterFor(std::uint32_t side) {
     options.sizeHint = largest_;
     options.limits = limits_;
     options.trueAlpha = true;
-    if (*kind_ != picture::Kind::Ico && *kind_ != picture::Kind::Cur) {
+    if (*kind_ != picture::Kind::Ico && *kind_ != picture::Kind::Cur &&
+        *kind_ != picture::Kind::Icns) {
         if (!decoded_) {
             decoded_ = picture::decodePicture(bytes_, options);
             if (*decoded_) makeOpaqueUnlessMeaningful(*decoded_->picture);

@@ -4,7 +4,7 @@
 // A raster picture is decoded once, reduced while decoding to no less than the largest size it
 // serves; each image is scaled from that (premultiplied area averages when shrinking, the pixel
 // under each centre when enlarging). An SVG is rendered at each size from its vector data. An
-// ICO, CUR or ICNS gives each size the image that scales best: the smallest one at least as
+// ICO, CUR or .icns gives each size the image that scales best: the smallest one at least as
 // large, else the largest.
 #pragma once
 

@@ -36,6 +36,7 @@ struct IconImage {
 enum class IconError : std::uint8_t {
     NoImages,         // the list is empty
     SideOutOfRange,   // a side is 0 or above 256
+    SideNotInIcns,    // an .icns file has no entry for a side (icns.h: 16, 32, ... 1024)
     DuplicateSide,    // two images have the same side
     WrongPixelCount,  // an image's pixels are not side x side
     PngFailed,        // libpng could not store an image
