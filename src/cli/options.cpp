@@ -153,22 +153,21 @@ const OptionRow* findOption(std::string_view name) {
 }
 
 // The --source texts, checked against the sizes they must be one of: SIZE=PICTURE, the size
-// listed, no size twice.
-Error readSources(Reading& r) {
+// one of `sizes` (`whose` says which they are), no size twice.
+Error readSources(Reading& r, const std::vector<std::uint32_t>& sizes, std::string_view whose) {
     Options& options = r.options;
     for (const std::string& text : r.sourceTexts) {
         const std::size_t equals = text.find('=');
         const auto side = equals == std::string::npos
                               ? std::nullopt
                               : parseSizeList(std::string_view(text).substr(0, equals),
-                                              icon::maxSide(icon::ImageOutput::Ico));
+                                              icon::maxSide(icon::ImageOutput::Png));
         if (!side || side->size() != 1 || equals + 1 >= text.size())
             return "--source takes SIZE=PICTURE, such as 16=small.png, not '" + text + "'";
         const std::uint32_t size = side->front();
-        const auto& sizes = *options.modernSizes;
         if (std::find(sizes.begin(), sizes.end(), size) == sizes.end())
-            return "--source " + text + ": " + std::to_string(size) +
-                   " is not one of the icon's sizes";
+            return "--source " + text + ": " + std::to_string(size) + " is not one of " +
+                   std::string(whose);
         for (const auto& [earlier, picture] : options.sources)
             if (earlier == size)
                 return "--source " + text + ": size " + std::to_string(size) +
@@ -246,11 +245,10 @@ Error checkCombinations(Reading& r) {
 }  // namespace
 
 bool isSetName(const std::string& name) {
-    return !name.empty() && name[0] != '.' &&
-           std::none_of(name.begin(), name.end(), [](char c) {
-               return c == '/' || convert::isSeparator(c) || static_cast<unsigned char>(c) < 0x20 ||
-                      c == 0x7F;
-           });
+    return !name.empty() && name[0] != '.' && std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '/' || convert::isSeparator(c) || static_cast<unsigned char>(c) < 0x20 ||
+               c == 0x7F;
+    });
 }
 
 std::optional<std::uint32_t> parseColor(std::string_view text) {
@@ -325,12 +323,28 @@ ParsedArguments parseArguments(std::span<const std::string> args) {
 }
 
 std::string usageText() {
-    return "Usage: icogen-convert --sizes LIST | --favicon [OPTION]... PICTURE...\n"
+    return "Usage: icogen-convert --set TARGETS [OPTION]... PICTURE\n"
+           "       icogen-convert --sizes LIST | --favicon [OPTION]... PICTURE...\n"
            "       icogen-convert --list ICON...\n"
            "       icogen-convert --extract [--force] ICON...\n"
            "       icogen-convert [--size 16|32|16,32] [-o OUTPUT] [--force] PICTURE...\n"
            "Converts pictures (BMP, JPEG, PNG, GIF, ICO, CUR, PCX, SVG) into Windows icon files,\n"
            "and looks inside icon files.\n"
+           "\n"
+           "Every platform's app icons from one picture:\n"
+           "  --set TARGETS        windows, macos, linux, web, android, ios, separated by\n"
+           "                       commas, or all; into the folder NAME-icons beside the\n"
+           "                       picture (or -o FOLDER), all files or none\n"
+           "  --name NAME          the name in file names and the web manifest (default: the\n"
+           "                       picture's name)\n"
+           "  --background COLOR   #RRGGBB or #RGB behind the opaque images (the iOS icon, the\n"
+           "                       apple-touch-icon, the maskable web icon, Android's round\n"
+           "                       icon) and in the manifest and Android's colour (#FFFFFF)\n"
+           "  --padding PERCENT    the margin of the iOS and apple-touch icons, 0 to 40 (10)\n"
+           "  --web-path PREFIX    where the web files are served from, for head.html and the\n"
+           "                       manifest (default: /)\n"
+           "  with --set, --fit shapes the plain images and --source SIZE=PICTURE takes any\n"
+           "  of their sizes (up to 1024) from a picture of its own\n"
            "\n"
            "Icons with any sizes and real transparency:\n"
            "  --sizes LIST         one icon with an image for each size in LIST, sizes from 1\n"
@@ -357,7 +371,8 @@ std::string usageText() {
            "For every conversion:\n"
            "  -o, --output OUTPUT  with one picture, the icon file to write (default: the\n"
            "                       picture's name with .ico); with several pictures, the folder\n"
-           "                       to write them into (default: beside each picture)\n"
+           "                       to write them into (default: beside each picture); with\n"
+           "                       --set, the set's folder\n"
            "  -f, --force          replace files that already exist (never a read-only one,\n"
            "                       nor the picture itself unless -o names it)\n"
            "  -h, --help           show this help and exit\n"
