@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "cli/convert_command.h"
+#include "convert/file_system.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> args = icogen::convert::commandLineArguments(argc, argv);
     const int code = icogen::cli::runConvert(args, std::cout, std::cerr);
     std::cout.flush();
     return code;

@@ -261,4 +261,5 @@ DecodeResult decodeSvg(Bytes bytes, const DecodeOptions& options) {
 }
 
 }  // namespace detail
+
 }  // namespace icogen::picture

@@ -14,6 +14,7 @@
 
 #include "picture/byte_reader.h"
 #include "picture/decoders.h"
+#include "picture/svg.h"
 
 namespace icogen::picture::detail {
 namespace {
@@ -168,3 +169,14 @@ bool sniffSvg(Bytes bytes) {
 }
 
 }  // namespace icogen::picture::detail
+
+namespace icogen::picture {
+
+Result<std::vector<std::uint8_t>> svgText(std::span<const std::uint8_t> bytes) {
+    return detail::runGuarded([&]() -> Result<std::vector<std::uint8_t>> {
+        if (detail::isGzip(bytes)) return detail::inflateGzip(bytes, kSvgMaxInflatedBytes);
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    });
+}
+
+}  // namespace icogen::picture
