@@ -3,7 +3,9 @@
 #include "convert/file_read.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -45,9 +47,21 @@ ByteBuffer pattern(std::size_t size) {
 // A file of `size` bytes that takes no disk space: nothing is written into it.
 void putSparseFile(const std::string& path, std::uint64_t size) {
     putFile(path, {});
+#ifdef _WIN32
+    // mingw's resize_file stops at 2 GiB: the file's end is set by Windows' own calls.
+    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    const bool set = ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+    ::CloseHandle(file);
+    ASSERT_TRUE(set) << path;
+#else
     std::error_code error;
     std::filesystem::resize_file(path, size, error);
     ASSERT_FALSE(error) << error.message();
+#endif
 }
 
 struct ReadCase {

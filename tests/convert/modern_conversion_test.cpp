@@ -16,9 +16,14 @@
 #include "icon/modern_icon.h"
 #include "icon/png_image.h"
 #include "picture/dib_fixtures.h"
+#include "picture/svg.h"
 
 namespace icogen::convert {
 namespace {
+
+// The Windows build draws no SVG (svgReadable): what needs it is skipped there.
+#define SKIP_WITHOUT_SVG() \
+    if (!picture::svgReadable()) GTEST_SKIP() << "this build draws no SVG"
 
 using Bytes = std::vector<std::uint8_t>;
 using picture::Failure;
@@ -209,6 +214,7 @@ void coveredSpan(std::uint32_t side, Shape shape, bool rows, std::uint32_t& from
 
 TEST_P(ModernTable, EverySizeReadsBackWithItsShapeAndTransparency) {
     const TableCase& c = GetParam();
+    if (c.kind.name == "Svg") SKIP_WITHOUT_SVG();
     const Bytes source = c.kind.make();
     ModernIconRequest request;
     request.sizes = {48, 1, 16, 24, 255, 256};
@@ -283,6 +289,7 @@ TEST(ModernFit, OpaqueWidePictureKeepsItsHalvesUnderEachFit) {
 }
 
 TEST(ModernFit, SvgCoverRendersTheCentreOnly) {
+    SKIP_WITHOUT_SVG();
     // Thirds: red, green, blue; cover keeps exactly the green middle.
     const std::string thirds =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"100\">"
@@ -319,6 +326,7 @@ TEST(ModernRoundTrip, ConvertingTheIconAgainGivesTheSameFile) {
 }
 
 TEST(ModernRoundTrip, ExtractedImagesConvertBackToTheSamePixels) {
+    SKIP_WITHOUT_SVG();
     ModernIconRequest request;
     request.sizes = kAppSizes;
     const auto icon = makeModernIcon(bytesOf(kSvgLogo), request);
@@ -442,6 +450,7 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
 class ModernFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ModernFailure, GivesTheReasonAndNoIcon) {
+    if (GetParam().name.find("Svg") != std::string::npos) SKIP_WITHOUT_SVG();
     ModernIconRequest request;
     request.sizes = {16, 256};
     for (const Fit fit : {Fit::Contain, Fit::Cover}) {
@@ -486,6 +495,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(ModernSvg, OutsideReferencesAreLeftOut) {
+    SKIP_WITHOUT_SVG();
     // The referenced file exists; the icon is made without it.
     const std::string text =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
