@@ -357,6 +357,7 @@ TEST_F(IconSet, APictureIsNeverWrittenOver) {
 }
 
 TEST_F(IconSet, AFailureInTheMiddleLeavesTheFilesAsTheyWere) {
+    if (!FileSizeLimit::available) GTEST_SKIP() << "no file-size limit to fill the disk with";
     const std::string picture = put("logo.png", photo());
     fs::create_directories(path("logo-icons/web"));
     put("logo-icons/web/head.html", Bytes{'o', 'l', 'd'});

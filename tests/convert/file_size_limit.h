@@ -1,15 +1,27 @@
 // A disk that fills up, for tests: while one of these lives, no file of the process may grow past
 // the given size (writes beyond it fail with EFBIG instead of raising SIGXFSZ). Root is held to it
 // too, unlike to file permissions.
+//
+// Windows has no such limit: there `available` is false, and the tests that need one skip.
 #pragma once
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 namespace icogen::test {
 
+#ifdef _WIN32
 class FileSizeLimit {
   public:
+    static constexpr bool available = false;
+    explicit FileSizeLimit(unsigned long long) {}
+};
+#else
+class FileSizeLimit {
+  public:
+    static constexpr bool available = true;
     explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &saved_);
         previous_ = signal(SIGXFSZ, SIG_IGN);
@@ -28,5 +40,6 @@ class FileSizeLimit {
     rlimit saved_{};
     void (*previous_)(int) = nullptr;
 };
+#endif
 
 }  // namespace icogen::test

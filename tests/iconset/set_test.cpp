@@ -67,7 +67,7 @@ class WritingASet : public ::testing::Test {
         std::vector<std::string> names;
         if (!fs::exists(path("set"))) return names;
         for (const auto& e : fs::recursive_directory_iterator(path("set")))
-            names.push_back(e.path().lexically_relative(path("set")).string());
+            names.push_back(e.path().lexically_relative(path("set")).generic_string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -88,6 +88,7 @@ TEST_F(WritingASet, EveryFileLandsAndNoTemporaryFileStays) {
 }
 
 TEST_F(WritingASet, AFailureInTheMiddleLeavesEverythingAsItWas) {
+    if (!FileSizeLimit::available) GTEST_SKIP() << "no file-size limit to fill the disk with";
     // One folder and one file of the set exist before.
     fs::create_directories(path("set/web"));
     test::putFile(path("set/web/a.txt"), ByteBuffer(4, 'x'));

@@ -9,8 +9,8 @@
 #   - an SVG gives exit 1 and one line saying that this build reads no SVG;
 #   - the .exe carries the application icon and a version record of the program's version;
 #   - the same bytes: every raster picture of the corpus that the Linux build converts gives a
-#     byte-identical icon from the .exe (--size 16,32, --sizes 16,32,48,256 and, where the
-#     program has it, --set windows,web).
+#     byte-identical icon from the .exe (--size 16,32 and --sizes 16,32,48,256; --set windows,web
+#     for every fourth picture, a set taking a run of its own).
 #
 #   tests/windows/program_test.sh EXE LINUX_ICOGEN_CONVERT CORPUS WORK
 # LINUX_ICOGEN_CONVERT may be empty: the comparison is then skipped, and says so. Wine runs with
@@ -49,6 +49,7 @@ exits() { [ "$code" = "$1" ]; }
 says() { grep -q -- "$1" "$work/err"; }
 nonempty() { [ -s "$1" ]; }
 unchanged() { cmp -s "$1" "$2"; }
+same_tree() { diff -r "$1" "$2" >"$work/err" 2>&1; }
 is_icon() { [ "$(head -c 4 "$1" | od -An -tx1 | tr -d ' \n')" = 00000100 ]; }
 
 rm -rf "$work"
@@ -157,9 +158,7 @@ else
             cp "$f" "$stage/$(printf '%s' "${rel%.*}" | tr '/.' '__')-${f##*.}.${f##*.}"
         done
     total=$(ls "$stage" | wc -l)
-    modes=("--size 16,32" "--sizes 16,32,48,256")
-    "$linux" --help | grep -q -- '--set' && modes+=("--set windows,web")
-    for mode in "${modes[@]}"; do
+    for mode in "--size 16,32" "--sizes 16,32,48,256"; do
         tag=$(printf '%s' "$mode" | tr -c 'a-z0-9' '_')
         mkdir -p "$work/linux$tag" "$work/windows$tag"
         # 150 names a run keeps the command line well short of Windows' 32767 characters.
@@ -169,9 +168,24 @@ else
         made=$(find "$work/linux$tag" -type f | wc -l)
         echo "     $mode: $made files from $total pictures"
         check "the same bytes as the Linux build, $mode" \
-            diff -r "$work/linux$tag" "$work/windows$tag" >"$work/err" 2>&1
+            same_tree "$work/linux$tag" "$work/windows$tag"
         check "  ...for most of the pictures" [ "$made" -ge $((total / 2)) ]
     done
+    # A set takes one picture a run: every fourth picture, two runs at a time.
+    if "$linux" --help | grep -q -- '--set'; then
+        mkdir -p "$work/linux_set" "$work/windows_set"
+        (cd "$stage" && ls | awk 'NR % 4 == 1' | xargs -P 2 -I{} \
+            "$linux" --set windows,web {} -o "$work/linux_set/{}" >/dev/null 2>&1)
+        (cd "$stage" && ls | awk 'NR % 4 == 1' | xargs -P 2 -I{} \
+            wine "$exe" --set windows,web {} -o "$(winpath "$work/windows_set")\\{}" \
+            >/dev/null 2>&1)
+        made=$(find "$work/linux_set" -type f | wc -l)
+        sets=$(ls "$work/linux_set" | wc -l)
+        echo "     --set windows,web: $made files in $sets sets from $(( (total + 3) / 4 )) pictures"
+        check "the same bytes as the Linux build, --set windows,web" \
+            same_tree "$work/linux_set" "$work/windows_set"
+        check "  ...for most of the pictures" [ "$sets" -ge $((total / 8)) ]
+    fi
 fi
 
 echo "$passed passed, $failed failed, $skipped skipped"
