@@ -402,8 +402,11 @@ if part windows; then
         wineboot -i >/dev/null 2>&1
         wineserver -w
     fi
-    # One Wine server for every run, as on a Windows machine the system is already up.
-    wineserver -p
+    # One Wine server for every run, as on a Windows machine the system is already up (one
+    # already running for the prefix is used, and left running).
+    started=0
+    wineserver -p 2>/dev/null && started=1
+    wineboot </dev/null >/dev/null 2>&1 || true
     echo "timing the Windows build under Wine against the Linux build, taking turns" >&2
     "$python" - "$report" "$icogen" "$windows_exe" "$jpeg" "$out" "$(( runs * 2 ))" <<'PY' || status=1
 import filecmp, os, statistics, subprocess, sys, time
@@ -447,7 +450,7 @@ with open(report, "a") as f:
             f"{start_up:.0f} ms; {runs} runs of each, taking turns\n")
 sys.exit(0 if ok else 1)
 PY
-    wineserver -k 2>/dev/null || true
+    [ $started = 0 ] || wineserver -k 2>/dev/null || true
 fi
 
 cat "$report"

@@ -9,6 +9,7 @@
 #include "convert/modern_conversion.h"
 #include "icon/icon_format.h"
 #include "iconset/set_plan.h"
+#include "picture/svg.h"
 
 namespace icogen::cli {
 namespace {
@@ -323,12 +324,17 @@ ParsedArguments parseArguments(std::span<const std::string> args) {
 }
 
 std::string usageText() {
+    // A build that draws no SVG (the Windows one) does not name it.
+    const std::string kinds = picture::svgReadable() ? "(BMP, JPEG, PNG, GIF, ICO, CUR, PCX, SVG)"
+                                                     : "(BMP, JPEG, PNG, GIF, ICO, CUR, PCX)";
     return "Usage: icogen-convert --set TARGETS [OPTION]... PICTURE\n"
            "       icogen-convert --sizes LIST | --favicon [OPTION]... PICTURE...\n"
            "       icogen-convert --list ICON...\n"
            "       icogen-convert --extract [--force] ICON...\n"
            "       icogen-convert [--size 16|32|16,32] [-o OUTPUT] [--force] PICTURE...\n"
-           "Converts pictures (BMP, JPEG, PNG, GIF, ICO, CUR, PCX, SVG) into Windows icon files,\n"
+           "Converts pictures " +
+           kinds +
+           " into Windows icon files,\n"
            "and looks inside icon files.\n"
            "\n"
            "Every platform's app icons from one picture:\n"

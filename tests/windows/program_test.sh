@@ -121,6 +121,8 @@ check "an SVG: exit 1" exits 1
 check "  ...one line saying that this build reads no SVG" \
     bash -c '[ "$(wc -l <"$1")" = 1 ] && grep -q "reads no SVG" "$1"' - "$work/err"
 check "  ...and no icon" [ ! -e "$work/logo.ico" ]
+wine "$exe" --help >"$work/help" 2>&1
+check "  ...and the help names no SVG" bash -c '! grep -q SVG "$1"' - "$work/help"
 
 # --- the resources: the application icon and the version record -----------------------------
 if command -v wrestool >/dev/null; then
