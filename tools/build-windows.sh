@@ -142,6 +142,8 @@ zlib_options=(-DZLIB_LIBRARY=/usr/$host/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$host
 for entry in "${sources[@]}"; do
     read -r name version upstream <<<"$entry"
     built "$name-$upstream" && continue
+    # Here, not inside fetch_source: that runs in a subshell, which would forget it was done.
+    [ -f "$out/src/$name-$upstream/.unpacked" ] || apt_setup
     tree=$(fetch_source "$name" "$version" "$upstream")
     say "building $name $upstream for Windows"
     case "$name" in
