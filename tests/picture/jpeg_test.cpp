@@ -349,6 +349,14 @@ TEST(JpegDecode, CutShortKeepsWhatArrived) {
     }
 }
 
+// A file that fails, and why.
+struct FailureCase {
+    const char* name;
+    Bytes file;
+    Limits limits;
+    Failure failure;
+};
+
 TEST(JpegDecode, BrokenOrOversizedFilesFail) {
     const Bytes good = writeJpeg(
         {.pixel = [](std::uint32_t x, std::uint32_t y) { return rgbQuadrants(x, y, 32, 32); }});
@@ -368,13 +376,7 @@ TEST(JpegDecode, BrokenOrOversizedFilesFail) {
     Bytes precision = good;
     precision[sof + 4] = 12;
 
-    struct Case {
-        const char* name;
-        Bytes file;
-        Limits limits;
-        Failure failure;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<FailureCase> cases = {
         {"garbage after SOI", garbage, {}, Failure::Corrupt},
         {"only SOI", {0xFF, 0xD8}, {}, Failure::Corrupt},
         {"width 0", withSize(0, 32), {}, Failure::Corrupt},
@@ -383,7 +385,7 @@ TEST(JpegDecode, BrokenOrOversizedFilesFail) {
         {"beyond a pixel limit", good, {65535, 1000}, Failure::TooLarge},
         {"12-bit samples", precision, {}, Failure::Unsupported},
     };
-    for (const Case& c : cases) {
+    for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         const auto result = decode(c.file, 0, c.limits);
         EXPECT_FALSE(result);
@@ -575,13 +577,7 @@ TEST(JpegDecode, DcFrameOnlyForProgressivePicturesTheDcReaderTakes) {
     EXPECT_EQ(progressive->components[0].h, 2);
     EXPECT_EQ(progressive->components[1].v, 1);
 
-    struct Case {
-        const char* name;
-        Bytes file;
-        Limits limits;
-        Failure failure;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<FailureCase> cases = {
         {"baseline", writeJpeg({.pixel = rgb}), {}, Failure::Unsupported},
         {"progressive CMYK",
          writeJpeg({.input = JCS_CMYK, .progressive = true, .pixel = rgb}),
@@ -593,7 +589,7 @@ TEST(JpegDecode, DcFrameOnlyForProgressivePicturesTheDcReaderTakes) {
          Failure::TooLarge},
         {"only SOI", {0xFF, 0xD8}, {}, Failure::Corrupt},
     };
-    for (const Case& c : cases) {
+    for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(detail::readDcFrame(c.file, c.limits).failure, c.failure);
     }
