@@ -405,7 +405,7 @@ if part windows; then
     # One Wine server for every run, as on a Windows machine the system is already up (one
     # already running for the prefix is used, and left running).
     started=0
-    wineserver -p 2>/dev/null && started=1
+    wineserver -p </dev/null >/dev/null 2>&1 && started=1
     wineboot </dev/null >/dev/null 2>&1 || true
     echo "timing the Windows build under Wine against the Linux build, taking turns" >&2
     "$python" - "$report" "$icogen" "$windows_exe" "$jpeg" "$out" "$(( runs * 2 ))" <<'PY' || status=1

@@ -236,7 +236,7 @@ wine_setup() {
     fi
     # One Wine server for all the test programs (one already running for this prefix is used),
     # ended when the script ends.
-    wineserver -p 2>/dev/null || true
+    wineserver -p </dev/null >/dev/null 2>&1 || true
     # Wine's own background programs (services.exe and those it starts) are started here, with no
     # output: started by a test they would keep its output open, and ctest would wait for them.
     wineboot </dev/null >/dev/null 2>&1 || true
