@@ -83,29 +83,35 @@ std::string absoluteKey(const std::string& path) {
     return error ? path : absolute.lexically_normal().string();
 }
 
-std::string failureReason(picture::Failure failure, std::span<const std::uint8_t> bytes) {
+// The reason, then the decoder's detail in brackets when it gave one:
+// "damaged PNG file (CRC error in IDAT chunk)".
+std::string failureReason(picture::Failure failure, std::span<const std::uint8_t> bytes,
+                          const picture::Detail& detail = {}) {
     const auto kind = picture::sniffKind(bytes);
     const std::string kindName = kind ? std::string(picture::kindName(*kind)) : "";
+    const std::string why = detail.empty() ? "" : " (" + std::string(detail.text()) + ")";
     switch (failure) {
         case picture::Failure::NotAPicture:
-            return "not a picture icogen can read (BMP, JPEG, PNG, GIF, ICO, CUR, PCX or SVG)";
+            return "not a picture icogen can read (BMP, JPEG, PNG, GIF, ICO, CUR, PCX or SVG)" +
+                   why;
         case picture::Failure::Corrupt:
-            return "damaged " + kindName + " file";
+            return "damaged " + kindName + " file" + why;
         case picture::Failure::Unsupported:
-            return "a kind of " + kindName + " file icogen cannot read";
+            return "a kind of " + kindName + " file icogen cannot read" + why;
         case picture::Failure::TooLarge:
-            return kindName + " picture too large to read";
+            return kindName + " picture too large to read" + why;
     }
     return "not a picture";
 }
 
 // Why a file given to --list or --extract is not looked inside.
-std::string iconReason(picture::Failure failure, std::span<const std::uint8_t> bytes) {
+std::string iconReason(picture::Failure failure, std::span<const std::uint8_t> bytes,
+                       const picture::Detail& detail) {
     const auto kind = picture::sniffKind(bytes);
     if (failure == picture::Failure::NotAPicture ||
         (kind != picture::Kind::Ico && kind != picture::Kind::Cur))
         return "not an icon file (ICO or CUR)";
-    return failureReason(failure, bytes);
+    return failureReason(failure, bytes, detail);
 }
 
 // Why the picture file was not read, from the reader itself. An Ok read gets here only when the
@@ -216,11 +222,12 @@ bool modernIcon(const std::string& pictureArg, const Options& options, ByteBuffe
     if (made.failedSource) {
         for (std::size_t i = 0; i < options.sources.size(); ++i) {
             if (options.sources[i].first != *made.failedSource) continue;
-            report.fail(options.sources[i].second, failureReason(failure, sourceFiles[i].data()));
+            report.fail(options.sources[i].second,
+                        failureReason(failure, sourceFiles[i].data(), made.detail));
             return false;
         }
     }
-    report.fail(pictureArg, failureReason(failure, main.data()));
+    report.fail(pictureArg, failureReason(failure, main.data(), made.detail));
     return false;
 }
 
@@ -285,7 +292,8 @@ bool convertOne(const std::string& pictureArg, const std::string& target, bool t
                 }
                 decoded = convert::decodeForConversion(read.data());
                 if (!decoded) {
-                    report.fail(pictureArg, failureReason(decoded.failure, read.data()));
+                    report.fail(pictureArg,
+                                failureReason(decoded.failure, read.data(), decoded.detail));
                     return false;
                 }
             }  // the file's bytes are released before the boards are drawn
@@ -315,7 +323,7 @@ void listIcons(const Options& options, std::ostream& out, Reporter& report) {
         if (!readPicture(path, read, report)) continue;
         const picture::IconDirectory directory = picture::listIconEntries(read.data());
         if (!directory) {
-            report.fail(path, iconReason(directory.failure, read.data()));
+            report.fail(path, iconReason(directory.failure, read.data(), directory.detail));
             continue;
         }
         for (const picture::IconEntry& entry : directory.entries)
@@ -330,7 +338,7 @@ void extractIcons(const Options& options, Reporter& report) {
         if (!readPicture(path, read, report)) continue;
         const convert::Extraction extraction = convert::extractImages(read.data());
         if (extraction.failure) {
-            report.fail(path, iconReason(*extraction.failure, read.data()));
+            report.fail(path, iconReason(*extraction.failure, read.data(), extraction.detail));
             continue;
         }
         const std::string base = withoutExtension(path);

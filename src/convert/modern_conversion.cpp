@@ -22,6 +22,7 @@ constexpr std::size_t kMaxEntryTries = 16;
 struct Scaled {
     std::vector<std::uint32_t> pixels;  // side x side, empty on failure
     Failure failure = Failure::Corrupt;
+    picture::Detail detail;  // the decoder's, when it gave one
 };
 
 // One picture serving one or more sizes.
@@ -34,7 +35,7 @@ class Source {
     }
 
     Scaled imageFor(std::uint32_t side) {
-        if (!kind_) return {{}, Failure::NotAPicture};
+        if (!kind_) return {{}, Failure::NotAPicture, {}};
         switch (*kind_) {
             case picture::Kind::Svg:
                 return fromSvg(side);
@@ -62,7 +63,7 @@ class Source {
             options.trueAlpha = true;
             decoded_ = picture::decodePicture(bytes_, options);
         }
-        if (!*decoded_) return {{}, decoded_->failure};
+        if (!*decoded_) return {{}, decoded_->failure, decoded_->detail};
         return fitted(*decoded_->picture, side);
     }
 
@@ -73,7 +74,7 @@ class Source {
             if (!svg_->document && svg_->failure == Failure::NotAPicture)
                 svg_->failure = Failure::Corrupt;
         }
-        if (!svg_->document) return {{}, svg_->failure};
+        if (!svg_->document) return {{}, svg_->failure, svg_->detail};
         const picture::SvgDocument& doc = *svg_->document;
         switch (fit_) {
             case Fit::Stretch:
@@ -86,7 +87,7 @@ class Source {
         }
         const picture::Placement place = picture::containPlacement(doc.width(), doc.height(), side);
         DecodeResult r = doc.render(place.width, place.height, limits_);
-        if (!r) return {{}, r.failure};
+        if (!r) return {{}, r.failure, r.detail};
         Scaled s;
         s.pixels.assign(std::size_t{side} * side, 0);
         const auto& px = r.picture->pixels;
@@ -97,15 +98,15 @@ class Source {
     }
 
     static Scaled rendered(DecodeResult r) {
-        if (!r) return {{}, r.failure};
-        return {std::move(r.picture->pixels), Failure::Corrupt};
+        if (!r) return {{}, r.failure, r.detail};
+        return {std::move(r.picture->pixels), Failure::Corrupt, {}};
     }
 
     Scaled fromIcon(std::uint32_t side) {
         if (!directory_) directory_ = picture::listIconEntries(bytes_);
-        if (!*directory_) return {{}, directory_->failure};
+        if (!*directory_) return {{}, directory_->failure, directory_->detail};
         const auto order = picture::entriesForSide(directory_->entries, side);
-        std::optional<Failure> firstFailure;
+        std::optional<picture::Failed> firstFailure;
         for (std::size_t i = 0; i < order.size() && i < kMaxEntryTries; ++i) {
             const std::uint32_t index = order[i];
             auto found = entries_.find(index);
@@ -118,12 +119,13 @@ class Source {
                     entries_.emplace(index, picture::decodeIconEntry(bytes_, index, options)).first;
             }
             if (found->second) return fitted(*found->second.picture, side);
-            if (!firstFailure) firstFailure = found->second.failure;
+            if (!firstFailure) firstFailure = found->second.failed();
         }
         // No image was readable: the reason of the first one tried, else of the first listed.
         for (const auto& e : directory_->entries)
-            if (!firstFailure && e.problem) firstFailure = e.problem;
-        return {{}, firstFailure.value_or(Failure::Corrupt)};
+            if (!firstFailure && e.problem) firstFailure = picture::fail(*e.problem);
+        const picture::Failed failed = firstFailure.value_or(picture::fail(Failure::Corrupt));
+        return {{}, failed.reason, failed.detail};
     }
 
     std::span<const std::uint8_t> bytes_;
@@ -200,6 +202,7 @@ ModernIconResult makeModernIcon(std::span<const std::uint8_t> pictureBytes,
         }
         if (scaled.pixels.empty()) {
             result.failure = scaled.failure;
+            result.detail = scaled.detail;
             return result;
         }
         images.push_back({side, std::move(scaled.pixels)});
@@ -228,6 +231,7 @@ Extraction extractImages(std::span<const std::uint8_t> iconBytes) {
     const picture::IconDirectory directory = picture::listIconEntries(iconBytes);
     if (!directory) {
         out.failure = directory.failure;
+        out.detail = directory.detail;
         return out;
     }
     std::map<std::string, int> seen;

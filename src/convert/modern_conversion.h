@@ -59,6 +59,7 @@ struct ModernIconResult {
     // Why a picture could not be used, and whose: the size's own source, or the main picture
     // when `failedSource` is empty.
     std::optional<picture::Failure> failure;
+    picture::Detail detail;  // the decoder's words on the failure, when it gave some
     std::optional<std::uint32_t> failedSource;
     explicit operator bool() const { return !icon.empty(); }
 };
@@ -81,6 +82,7 @@ struct ExtractedImage {
 struct Extraction {
     std::vector<ExtractedImage> images;
     std::optional<picture::Failure> failure;  // the file is not an icon at all
+    picture::Detail detail;                   // and the decoder's words on it
 };
 Extraction extractImages(std::span<const std::uint8_t> iconBytes);
 

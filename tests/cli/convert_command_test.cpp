@@ -261,8 +261,42 @@ TEST_F(Converting, ABrokenPictureIsNamedByItsKind) {
     EXPECT_EQ(run({"-o", arg("out"), arg("broken.svg"), arg("cut.png")}), cli::exitFailed);
     const auto reported = lines(err);
     ASSERT_EQ(reported.size(), 2u) << err;
-    EXPECT_NE(reported[0].find("damaged SVG file"), std::string::npos) << reported[0];
-    EXPECT_NE(reported[1].find("damaged PNG file"), std::string::npos) << reported[1];
+    EXPECT_NE(reported[0].find("damaged SVG file ("), std::string::npos) << reported[0];
+    EXPECT_EQ(reported[0].back(), ')') << "librsvg's message, on the one line";
+    EXPECT_NE(reported[1].find("damaged PNG file ("), std::string::npos) << reported[1];
+}
+
+// After the reason, in brackets, what the decoder found; the classic and the modern conversion
+// alike. Bytes of no kind the decoder knows get the reason alone.
+TEST_F(Converting, TheReasonIsFollowedByTheDecodersDetail) {
+    ByteBuffer png = encodePng(quads);
+    const std::string idat = "IDAT";
+    const auto at = std::search(png.begin(), png.end(), idat.begin(), idat.end());
+    ASSERT_NE(at, png.end());
+    const std::size_t length =
+        std::size_t{at[-4]} << 24 | std::size_t{at[-3]} << 16 | std::size_t{at[-2]} << 8 | at[-1];
+    ASSERT_LT(static_cast<std::size_t>(at - png.begin()) + 8 + length, png.size());
+    at[static_cast<std::ptrdiff_t>(4 + length)] ^= 0x55;  // the chunk's CRC
+    picture("photo.png", png);
+    ByteBuffer bmp = encodeBmp(quads);
+    bmp[30] = 7;  // compression 7, which BMP never defined
+    picture("photo.bmp", bmp);
+    picture("text.txt", ByteBuffer{'h', 'i', '\n'});
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"-o", arg("out")}, {"--favicon", "-o", arg("out")}}) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {arg("photo.png"), arg("photo.bmp"), arg("text.txt")});
+        EXPECT_EQ(run(args), cli::exitFailed);
+        EXPECT_EQ(lines(err),
+                  (std::vector<std::string>{
+                      "icogen-convert: " + arg("photo.png") +
+                          ": damaged PNG file (CRC error in IDAT chunk)",
+                      "icogen-convert: " + arg("photo.bmp") +
+                          ": damaged BMP file (24 bits per pixel with an undefined compression 7)",
+                      "icogen-convert: " + arg("text.txt") +
+                          ": not a picture icogen can read (BMP, JPEG, PNG, GIF, ICO, CUR, PCX or "
+                          "SVG)"}));
+    }
 }
 
 TEST_F(Converting, FilesThatAreNotReadAreRefusedWithTheReadersReason) {

@@ -265,7 +265,8 @@ TEST_F(Modern, ASourceGivesItsSizeTheOthersComeFromTheMainPicture) {
     cut.resize(cut.size() / 2);
     put("cut.png", cut);
     for (const auto& [source, reason] : std::vector<std::pair<std::string, std::string>>{
-             {path("missing.png"), "no such file"}, {path("cut.png"), "damaged PNG file"}}) {
+             {path("missing.png"), "no such file"},
+             {path("cut.png"), "damaged PNG file (unexpected end of data)"}}) {
         EXPECT_EQ(run({"--sizes", "16,32", "--source", "16=" + source, "-o", path("new.ico"),
                        path("red.png")}),
                   cli::exitFailed);
