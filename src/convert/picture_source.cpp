@@ -93,7 +93,7 @@ DrawnPixels drawRasterRegion(const Picture& p, const PixelRegion& region, std::u
     if (!(u1 > u0 && v1 > v0)) return out;
     const std::vector<std::uint32_t> part =
         picture::stretchRegion(p, {u0, v0, u1 - u0, v1 - v0}, x1 - x0, y1 - y0);
-    if (part.empty()) return failed(Failure::TooLarge);
+    if (part.empty()) return failed(picture::fail(Failure::TooLarge));
     for (std::uint32_t y = y0; y < y1; ++y)
         std::copy_n(part.begin() + std::size_t{y - y0} * (x1 - x0), x1 - x0,
                     out.pixels.begin() + std::size_t{y} * w + x0);
@@ -115,7 +115,7 @@ PictureSource::PictureSource(std::span<const std::uint8_t> bytes, std::uint32_t 
 }
 
 DrawnPixels PictureSource::imageFor(std::uint32_t side) {
-    if (!kind_) return failed(Failure::NotAPicture);
+    if (!kind_) return failed(picture::fail(Failure::NotAPicture));
     switch (*kind_) {
         case picture::Kind::Svg:
             return fromSvg(side);
