@@ -222,6 +222,14 @@ picture::Result<const Picture*> PictureSource::rasterFor(std::uint32_t side) {
     return firstFailure.value_or(picture::fail(Failure::Corrupt));
 }
 
+bool PictureSource::prepareForThreads() {
+    if (!kind_ || *kind_ == picture::Kind::Svg || *kind_ == picture::Kind::Ico ||
+        *kind_ == picture::Kind::Cur || *kind_ == picture::Kind::Icns)
+        return false;
+    (void)shape();  // decodes too
+    return true;
+}
+
 picture::Result<PictureShape> PictureSource::shape() {
     if (shape_) return *shape_;
     if (kind_ == picture::Kind::Svg) {
