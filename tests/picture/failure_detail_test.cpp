@@ -53,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                    Failure::Corrupt, "image 1 at offset 2147483647, outside the file"},
         DetailCase{"Cur", "pillow/no_cursors.cur", Failure::Corrupt, "no images in the directory"},
         DetailCase{"Pcx", "pillow/01r_00.pcx", Failure::Corrupt, "12 bytes per line for 88 pixels"},
-        DetailCase{"Jpeg", "pillow/truncated_jpeg.jpg", Failure::Corrupt,
-                   "premature end of data in scan 1"}),
+        DetailCase{"Jpeg", "gdk-pixbuf/test-images/randomly-modified/bug775697.jpg",
+                   Failure::Corrupt, "quantization table 0x00 was not defined"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What no file of the collection shows: a compression the format never defined, librsvg's own
