@@ -86,6 +86,9 @@ for deb in "$gui_deb" "$cli_deb"; do
     # SVG pictures are drawn by librsvg, loaded when the first one is opened.
     check "$name: depends on librsvg (loaded for SVG pictures)" \
         grep -qE '(^|, )librsvg2-2($|,| )' <<<"$(field "$deb" Depends)"
+    # Published PNG files are compressed with libdeflate, linked by both programs.
+    check "$name: depends on libdeflate (computed from the program)" \
+        grep -qE '(^|, )libdeflate0( |,|$)' <<<"$(field "$deb" Depends)"
 done
 check "icogen: package name" test "$(field "$gui_deb" Package)" = icogen
 check "icogen-convert: package name" test "$(field "$cli_deb" Package)" = icogen-convert

@@ -14,7 +14,8 @@
 //
 // The icon file depends on nothing beyond the standard library and the program's byte writer:
 // its bytes must not change with a library version. The PNGs are written by the program's PNG
-// encoder; only their pixels are fixed.
+// encoder, the squares (installed in the icon theme) as small as it makes them; only their pixels
+// are fixed.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -181,13 +182,14 @@ ByteBuffer iconFile(const std::vector<Pixel>& picture) {
 }
 
 // The picture as a PNG; empty when the encoder fails.
-ByteBuffer pngFile(const std::vector<Pixel>& picture, int w, int h) {
+ByteBuffer pngFile(const std::vector<Pixel>& picture, int w, int h,
+                   icogen::icon::PngEffort effort) {
     std::vector<std::uint32_t> argb(picture.size());
     std::transform(picture.begin(), picture.end(), argb.begin(), [](const Pixel& p) {
         return std::uint32_t{p.a} << 24 | std::uint32_t{p.r} << 16 | std::uint32_t{p.g} << 8 | p.b;
     });
     return icogen::icon::encodePng(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
-                                   argb);
+                                   argb, {effort});
 }
 
 bool writeFile(const std::string& path, const ByteBuffer& bytes) {
@@ -217,7 +219,8 @@ int drawSquare(const std::string& sizeText, const char* path) {
     }
     if (used != sizeText.size() || size < 1 || size > largestSquare) return usage();
     const Placement at = squarePlacement(size);
-    if (!writeFile(path, pngFile(drawPicture(at), at.width, at.height))) {
+    if (!writeFile(path,
+                   pngFile(drawPicture(at), at.width, at.height, icogen::icon::PngEffort::Small))) {
         std::fprintf(stderr, "draw_app_icon: cannot write %s\n", path);
         return 1;
     }
@@ -235,7 +238,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "draw_app_icon: cannot write %s\n", argv[1]);
         return 1;
     }
-    if (argc == 3 && !writeFile(argv[2], pngFile(picture, width, height))) {
+    if (argc == 3 &&
+        !writeFile(argv[2], pngFile(picture, width, height, icogen::icon::PngEffort::Fast))) {
         std::fprintf(stderr, "draw_app_icon: cannot write %s\n", argv[2]);
         return 1;
     }
