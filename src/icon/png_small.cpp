@@ -83,15 +83,15 @@ class ColourTable {
 };
 
 // An opaque grey picture with more levels than this is stored as grey rather than as a palette:
-// grey rows can be filtered, and came out 17 to 30% smaller on anti-aliased logos and a photo
+// grey rows can be filtered, and came out 17 to 28% smaller on anti-aliased logos and a photo
 // drawn over white. Up to 16 levels, a palette of 4 bits an index or fewer is smaller still.
 constexpr std::size_t kMaxGreyPalette = 16;
 
 // Up to this many pixels (256 x 256), a picture that fits a palette is also written without one,
 // and the smaller file kept. The palette itself takes up to 4 bytes a colour, and grey with alpha
 // can be filtered: on logos, the file without a palette was the smaller one in most sizes from
-// 16 to 256 pixels (up to 45% smaller at 16, 2 to 4% at 192 and 256), the palette one from 512
-// on (10 to 15% smaller).
+// 16 to 256 pixels (up to 47% smaller at 16, 2 to 4% at 192 and 256), the palette one at 512
+// and 1024 (9 to 22% smaller).
 constexpr std::uint64_t kTryBothPixels = 256 * 256;
 
 // What the pixels allow: no alpha, no colour, a palette.
