@@ -21,6 +21,8 @@ std::string_view iconErrorName(IconError error) {
             return "no sizes";
         case IconError::SideOutOfRange:
             return "a size outside 1 to 256";
+        case IconError::SideNotInIcns:
+            return "a size an .icns file has no place for";
         case IconError::DuplicateSide:
             return "a size given twice";
         case IconError::WrongPixelCount:

@@ -20,10 +20,11 @@
 #include <vector>
 
 #include "icon/icon_file.h"
+#include "icon/icon_format.h"
 
 namespace icogen::icon {
 
-inline constexpr std::uint32_t kMaxIconSide = 256;
+inline constexpr std::uint32_t kMaxIconSide = maxSide(ImageOutput::Ico);
 
 // One square image: side x side pixels, rows top-down, one 0xAARRGGBB value a pixel, straight
 // alpha (the layout of picture::Picture::pixels).
@@ -35,6 +36,7 @@ struct IconImage {
 enum class IconError : std::uint8_t {
     NoImages,         // the list is empty
     SideOutOfRange,   // a side is 0 or above 256
+    SideNotInIcns,    // an .icns file has no entry for a side (icns.h: 16, 32, ... 1024)
     DuplicateSide,    // two images have the same side
     WrongPixelCount,  // an image's pixels are not side x side
     PngFailed,        // libpng could not store an image

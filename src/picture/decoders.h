@@ -3,11 +3,16 @@
 
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <span>
 #include <stdexcept>
 
 #include "picture/picture.h"
 #include "picture/result.h"
+
+namespace icogen::picture {
+struct IconDirectory;
+}
 
 namespace icogen::picture::detail {
 
@@ -20,6 +25,24 @@ DecodeResult decodeGif(Bytes bytes, const DecodeOptions& options);
 DecodeResult decodeIcoCur(Bytes bytes, const DecodeOptions& options, Kind kind);
 DecodeResult decodePcx(Bytes bytes, const DecodeOptions& options);
 DecodeResult decodeSvg(Bytes bytes, const DecodeOptions& options);
+DecodeResult decodeIcns(Bytes bytes, const DecodeOptions& options);
+
+// .icns files entry by entry (icon_directory.h answers for them through these).
+IconDirectory listIcnsEntries(Bytes bytes);
+DecodeResult decodeIcnsEntry(Bytes bytes, std::uint32_t index, const DecodeOptions& options);
+
+// Whether the bytes start as an .icns file: 'icns' and a length that holds at least its header.
+bool sniffIcns(Bytes bytes);
+
+// What a PNG file's IHDR says, for the icon formats that store PNG images: its size and bits a
+// pixel, when the header is all there (`complete`).
+struct PngHeader {
+    bool complete = false;
+    std::uint64_t width = 0, height = 0;
+    std::uint32_t bitsPerPixel = 0;
+};
+// None when the bytes do not start with the PNG signature.
+std::optional<PngHeader> readPngHeader(Bytes bytes);
 
 // Whether the bytes are SVG text, or gzip-compressed SVG text. Throws nothing.
 bool sniffSvg(Bytes bytes);

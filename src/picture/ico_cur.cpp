@@ -34,31 +34,17 @@ struct Candidate {
     Check readable;  // fails with why the image cannot be read, when it cannot
 };
 
-bool isPng(Bytes data) {
-    return startsWith(data, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
-}
-
 // Size and depth as the image itself states them; the directory's own values count only when
 // the image gives none.
 void probe(Candidate& c, std::uint64_t entryWidth, std::uint64_t entryHeight) {
     c.width = entryWidth;
     c.height = entryHeight;
-    if (isPng(c.data)) {
+    if (const auto png = readPngHeader(c.data)) {
         c.png = true;
-        // IHDR, big-endian: width, height, bit depth, colour type.
-        ByteReader r(c.data, 16, std::endian::big);
-        const std::uint32_t width = r.u32();
-        const std::uint32_t height = r.u32();
-        const std::uint32_t bitDepth = r.u8();
-        const std::uint8_t colourType = r.u8();
-        if (r.ok()) {
-            c.width = width;
-            c.height = height;
-            const std::uint32_t channels = colourType == 2   ? 3
-                                           : colourType == 4 ? 2
-                                           : colourType == 6 ? 4
-                                                             : 1;
-            c.depth = bitDepth * channels;
+        if (png->complete) {
+            c.width = png->width;
+            c.height = png->height;
+            c.depth = png->bitsPerPixel;
         }
         return;
     }
@@ -264,6 +250,7 @@ using detail::Candidate;
 namespace {
 
 IconDirectory listEntries(std::span<const std::uint8_t> bytes) {
+    if (detail::sniffIcns(bytes)) return detail::listIcnsEntries(bytes);
     const auto kind = detail::iconKind(bytes);
     if (!kind) return fail(Failure::NotAPicture);
     const auto candidates = detail::readDirectory(bytes);
@@ -282,6 +269,7 @@ IconDirectory listEntries(std::span<const std::uint8_t> bytes) {
         e.height = c.data.empty() ? c.entryHeight : c.height;
         e.bitCount = c.depth;
         e.png = c.png;
+        e.coding = c.png ? IconData::Png : IconData::Bitmap;
         e.offset = c.offset;
         e.byteSize = c.byteSize;
         if (const Check readable = detail::checkHeaders(c, limits); !readable)
@@ -293,6 +281,7 @@ IconDirectory listEntries(std::span<const std::uint8_t> bytes) {
 
 DecodeResult decodeEntry(std::span<const std::uint8_t> bytes, std::uint32_t index,
                          const DecodeOptions& options) {
+    if (detail::sniffIcns(bytes)) return detail::decodeIcnsEntry(bytes, index, options);
     const auto kind = detail::iconKind(bytes);
     if (!kind) return fail(Failure::NotAPicture);
     const auto candidates = detail::readDirectory(bytes);

@@ -14,6 +14,7 @@ std::optional<Kind> sniffKind(std::span<const std::uint8_t> b) {
     if (starts({0x89, 'P', 'N', 'G'})) return Kind::Png;
     if (starts({0x00, 0x00, 0x01, 0x00})) return Kind::Ico;
     if (starts({0x00, 0x00, 0x02, 0x00})) return Kind::Cur;
+    if (detail::sniffIcns(b)) return Kind::Icns;
     if (starts({'G', 'I', 'F', '8', '7', 'a'}) || starts({'G', 'I', 'F', '8', '9', 'a'}))
         return Kind::Gif;
     // SVG is text; a file that starts with a line feed may be SVG rather than PCX (whose
@@ -44,6 +45,8 @@ DecodeResult decodeKind(std::span<const std::uint8_t> bytes, const DecodeOptions
             return detail::decodePcx(bytes, options);
         case Kind::Svg:
             return detail::decodeSvg(bytes, options);
+        case Kind::Icns:
+            return detail::decodeIcns(bytes, options);
     }
     return fail(Failure::NotAPicture);
 }
@@ -97,6 +100,8 @@ std::string_view kindName(Kind kind) {
             return "PCX";
         case Kind::Svg:
             return "SVG";
+        case Kind::Icns:
+            return "ICNS";
     }
     return "picture";
 }

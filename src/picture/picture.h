@@ -13,12 +13,12 @@
 
 namespace icogen::picture {
 
-enum class Kind : std::uint8_t { Bmp, Jpeg, Png, Gif, Ico, Cur, Pcx, Svg };
+enum class Kind : std::uint8_t { Bmp, Jpeg, Png, Gif, Ico, Cur, Pcx, Svg, Icns };
 
 // How the alpha channel takes part when the picture is drawn onto a board.
 enum class AlphaUse : std::uint8_t {
     Opaque,     // alpha is ignored: the picture's pixels replace the board's (BMP, JPEG, PCX)
-    OverBoard,  // transparent pixels leave the board as it was (ICO, CUR, GIF, SVG)
+    OverBoard,  // transparent pixels leave the board as it was (ICO, CUR, ICNS, GIF, SVG)
     OverWhite,  // composited over white first, then drawn opaque (PNG)
 };
 
@@ -60,7 +60,7 @@ struct Picture {
     std::vector<std::uint32_t> pixels;
     AlphaUse alphaUse = AlphaUse::Opaque;
     // Whether the alpha of `pixels` is the picture's own transparency: PNG alpha and tRNS, GIF
-    // transparency, ICO and CUR masks and alpha, SVG, and a BMP's alpha where its header
+    // transparency, ICO, CUR and .icns masks and alpha, SVG, and a BMP's alpha where its header
     // declares one (V4 and V5 headers, or bit fields with an alpha mask). When false the
     // picture is opaque: an alpha below 255 (pixels a BMP's RLE data skips, rows a cut-short
     // file never delivered) means nothing, and the picture is meant with alpha 255 everywhere.

@@ -192,6 +192,22 @@ struct PngHandle {
 
 }  // namespace
 
+std::optional<PngHeader> readPngHeader(Bytes bytes) {
+    if (!startsWith(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return std::nullopt;
+    // IHDR, big-endian: width, height, bit depth, colour type.
+    ByteReader r(bytes, 16, std::endian::big);
+    const std::uint32_t width = r.u32();
+    const std::uint32_t height = r.u32();
+    const std::uint32_t bitDepth = r.u8();
+    const std::uint8_t colourType = r.u8();
+    if (!r.ok()) return PngHeader{};
+    const std::uint32_t channels = colourType == 2   ? 3
+                                   : colourType == 4 ? 2
+                                   : colourType == 6 ? 4
+                                                     : 1;
+    return PngHeader{true, width, height, bitDepth * channels};
+}
+
 DecodeResult decodePng(Bytes bytes, const DecodeOptions& options) {
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return fail(Failure::Corrupt);
 

@@ -95,6 +95,7 @@ bool alphaUseFits(Kind kind, AlphaUse use) {
             return use == AlphaUse::Opaque;
         case Kind::Ico:
         case Kind::Cur:
+        case Kind::Icns:
         case Kind::Gif:
         case Kind::Svg:
             return use == AlphaUse::OverBoard;

@@ -1,0 +1,220 @@
+#include "icon/icns.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <vector>
+
+#include "icon/png_image.h"
+
+namespace icogen::icon {
+namespace {
+
+constexpr std::size_t kHeaderSize = 8;  // type and length, before every entry and the file
+constexpr std::size_t kMaxLiteral = 128;
+constexpr std::size_t kMinRun = 3;
+constexpr std::size_t kMaxRun = 130;
+
+using Type = std::array<char, 4>;
+
+void putBig32(ByteBuffer& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void putType(ByteBuffer& out, const Type& type) {
+    for (const char c : type) out.push_back(static_cast<std::uint8_t>(c));
+}
+
+enum class Data : std::uint8_t { RunLengthRgb, Mask, Png };
+
+struct Slot {
+    std::uint32_t side;
+    Type type;
+    Data data;
+};
+
+// Every entry, in the order they are written: by side, then as the table says.
+constexpr Slot kSlots[] = {
+    {16, {'i', 's', '3', '2'}, Data::RunLengthRgb}, {16, {'s', '8', 'm', 'k'}, Data::Mask},
+    {32, {'i', 'l', '3', '2'}, Data::RunLengthRgb}, {32, {'l', '8', 'm', 'k'}, Data::Mask},
+    {32, {'i', 'c', '1', '1'}, Data::Png},          {64, {'i', 'c', '1', '2'}, Data::Png},
+    {128, {'i', 'c', '0', '7'}, Data::Png},         {256, {'i', 'c', '1', '3'}, Data::Png},
+    {256, {'i', 'c', '0', '8'}, Data::Png},         {512, {'i', 'c', '1', '4'}, Data::Png},
+    {512, {'i', 'c', '0', '9'}, Data::Png},         {1024, {'i', 'c', '1', '0'}, Data::Png},
+};
+
+bool isIcnsSide(std::uint32_t side) {
+    return std::find(std::begin(kIcnsSides), std::end(kIcnsSides), side) != std::end(kIcnsSides);
+}
+
+// The three channels packed one after the other. Readers take data exactly three bytes a pixel
+// long for uncompressed interleaved RGB, so packed data of that length gets one literal split
+// in two (a byte longer, the same pixels).
+ByteBuffer packedRgb(const IconImage& image) {
+    const std::size_t count = image.pixels.size();
+    ByteBuffer packed;
+    std::vector<std::uint8_t> channel(count);
+    for (const int shift : {16, 8, 0}) {
+        for (std::size_t i = 0; i < count; ++i)
+            channel[i] = static_cast<std::uint8_t>(image.pixels[i] >> shift);
+        const ByteBuffer one = packIcnsChannel(channel);
+        packed.insert(packed.end(), one.begin(), one.end());
+    }
+    if (packed.size() != 3 * count) return packed;
+    for (std::size_t at = 0; at < packed.size();) {
+        const std::uint8_t control = packed[at];
+        if (control >= 0x80) {
+            at += 2;
+            continue;
+        }
+        if (control == 0) {
+            at += 2;
+            continue;
+        }
+        // [n-1] b0 b1 ... becomes [0] b0 [n-2] b1 ...
+        packed[at] = 0;
+        const std::uint8_t rest = static_cast<std::uint8_t>(control - 1);
+        packed.insert(packed.begin() + static_cast<std::ptrdiff_t>(at + 2), rest);
+        return packed;
+    }
+    // Only runs and single literals: one byte past the three channels, which readers never reach.
+    packed.push_back(0);
+    return packed;
+}
+
+ByteBuffer alphaMask(const IconImage& image) {
+    ByteBuffer mask(image.pixels.size());
+    for (std::size_t i = 0; i < mask.size(); ++i)
+        mask[i] = static_cast<std::uint8_t>(image.pixels[i] >> 24);
+    return mask;
+}
+
+struct Entry {
+    Type type;
+    std::size_t block;  // in the list of data blocks
+};
+
+}  // namespace
+
+ByteBuffer packIcnsChannel(std::span<const std::uint8_t> channel) {
+    ByteBuffer out;
+    out.reserve(channel.size() + channel.size() / kMaxLiteral + 1);
+    std::size_t literalStart = 0;
+    const auto flushLiterals = [&](std::size_t end) {
+        while (literalStart < end) {
+            const std::size_t n = std::min(end - literalStart, kMaxLiteral);
+            out.push_back(static_cast<std::uint8_t>(n - 1));
+            out.insert(out.end(), channel.begin() + static_cast<std::ptrdiff_t>(literalStart),
+                       channel.begin() + static_cast<std::ptrdiff_t>(literalStart + n));
+            literalStart += n;
+        }
+    };
+    std::size_t i = 0;
+    while (i < channel.size()) {
+        std::size_t run = 1;
+        while (i + run < channel.size() && run < kMaxRun && channel[i + run] == channel[i]) ++run;
+        if (run >= kMinRun) {
+            flushLiterals(i);
+            out.push_back(static_cast<std::uint8_t>(run + 125));
+            out.push_back(channel[i]);
+            i += run;
+            literalStart = i;
+        } else {
+            i += run;
+        }
+    }
+    flushLiterals(channel.size());
+    return out;
+}
+
+IcnsResult writeIcns(std::span<const IcnsImage> images) {
+    IcnsResult result;
+    if (images.empty()) {
+        result.error = IconError::NoImages;
+        return result;
+    }
+    std::vector<const IcnsImage*> bySide(std::size(kIcnsSides) + 1, nullptr);
+    const auto slotOf = [](std::uint32_t side) {
+        return static_cast<std::size_t>(
+            std::find(std::begin(kIcnsSides), std::end(kIcnsSides), side) - std::begin(kIcnsSides));
+    };
+    for (const IcnsImage& im : images) {
+        if (!isIcnsSide(im.side)) {
+            result.error = IconError::SideNotInIcns;
+            return result;
+        }
+        if (bySide[slotOf(im.side)]) {
+            result.error = IconError::DuplicateSide;
+            return result;
+        }
+        bySide[slotOf(im.side)] = &im;
+    }
+    for (const IcnsImage& im : images) {
+        if (im.pixels.size() != std::uint64_t{im.side} * im.side) {
+            result.error = IconError::WrongPixelCount;
+            return result;
+        }
+    }
+
+    try {
+        // Each side's data once (its two PNG entries share one encoding).
+        std::vector<ByteBuffer> blocks;
+        std::vector<Entry> entries;
+        std::uint32_t pngSide = 0;
+        for (const Slot& slot : kSlots) {
+            const IcnsImage* im = bySide[slotOf(slot.side)];
+            if (!im) continue;
+            switch (slot.data) {
+                case Data::RunLengthRgb:
+                    blocks.push_back(packedRgb(*im));
+                    break;
+                case Data::Mask:
+                    blocks.push_back(alphaMask(*im));
+                    break;
+                case Data::Png:
+                    if (pngSide == slot.side) {
+                        entries.push_back({slot.type, blocks.size() - 1});
+                        continue;
+                    }
+                    blocks.push_back(encodePng(im->side, im->side, im->pixels, {PngEffort::Small}));
+                    if (blocks.back().empty()) {
+                        result.error = IconError::PngFailed;
+                        return result;
+                    }
+                    pngSide = slot.side;
+                    break;
+            }
+            entries.push_back({slot.type, blocks.size() - 1});
+        }
+
+        std::uint64_t total = kHeaderSize + kHeaderSize + kHeaderSize * entries.size();
+        for (const Entry& e : entries) total += kHeaderSize + blocks[e.block].size();
+        if (total > UINT32_MAX) {
+            result.error = IconError::OutOfMemory;
+            return result;
+        }
+        ByteBuffer& out = result.bytes;
+        out.reserve(static_cast<std::size_t>(total));
+        putType(out, {'i', 'c', 'n', 's'});
+        putBig32(out, static_cast<std::uint32_t>(total));
+        putType(out, {'T', 'O', 'C', ' '});
+        putBig32(out, static_cast<std::uint32_t>(kHeaderSize + kHeaderSize * entries.size()));
+        for (const Entry& e : entries) {
+            putType(out, e.type);
+            putBig32(out, static_cast<std::uint32_t>(kHeaderSize + blocks[e.block].size()));
+        }
+        for (const Entry& e : entries) {
+            putType(out, e.type);
+            const ByteBuffer& data = blocks[e.block];
+            putBig32(out, static_cast<std::uint32_t>(kHeaderSize + data.size()));
+            out.insert(out.end(), data.begin(), data.end());
+        }
+    } catch (const std::bad_alloc&) {
+        result.bytes.clear();
+        result.error = IconError::OutOfMemory;
+    }
+    return result;
+}
+
+}  // namespace icogen::icon
