@@ -85,7 +85,10 @@ Extraction extractImages(std::span<const std::uint8_t> iconBytes) {
         ExtractedImage image;
         image.index = e.index;
         image.suffix = e.width == e.height ? std::to_string(e.width) : sideText(e.width, e.height);
-        if (const int n = ++seen[image.suffix]; n > 1) image.suffix += "-" + std::to_string(n);
+        if (const int n = ++seen[image.suffix]; n > 1) {
+            image.suffix += '-';
+            image.suffix += std::to_string(n);
+        }
         if (e.problem) {
             image.failure = e.problem;
         } else {
