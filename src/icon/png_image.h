@@ -25,9 +25,11 @@ enum class PngEffort : std::uint8_t {
 
 struct PngOptions {
     PngEffort effort = PngEffort::Fast;
-    // No alpha channel and no transparency at all: the file is 8-bit RGB (colour type 2), as an
-    // iOS app icon must be. Every pixel must then be opaque (alpha 255); when one is not, nothing
-    // is written: the caller chooses the background to draw the picture over.
+    // No alpha channel and no transparency at all, as an iOS app icon must be: Fast writes 8-bit
+    // RGB (colour type 2); Small writes RGB, grey or a palette without tRNS (colour type 2, 0 or
+    // 3), whichever is smallest, as it does for every opaque picture. Every pixel must then be
+    // opaque (alpha 255); when one is not, nothing is written: the caller chooses the background
+    // to draw the picture over.
     bool opaque = false;
 };
 

@@ -154,11 +154,16 @@ ByteBuffer packRows(std::uint32_t width, std::uint32_t height,
         switch (layout.type) {
             case Palette: {
                 const unsigned bits = layout.bitDepth;
+                std::uint32_t last = in[0];
+                unsigned index = table.indexOf(last);
                 for (std::uint32_t x = 0; x < width; ++x) {
+                    if (in[x] != last) {  // runs of one colour are looked up once
+                        last = in[x];
+                        index = table.indexOf(last);
+                    }
                     const std::size_t bit = std::size_t{x} * bits;
                     // The leftmost pixel in the highest bits of its byte.
-                    out[bit / 8] |=
-                        static_cast<std::uint8_t>(table.indexOf(in[x]) << (8 - bits - bit % 8));
+                    out[bit / 8] |= static_cast<std::uint8_t>(index << (8 - bits - bit % 8));
                 }
                 break;
             }
@@ -359,17 +364,17 @@ ByteBuffer encodeSmallPng(std::uint32_t width, std::uint32_t height,
     try {
         auto analysis = std::make_unique<Analysis>();
         analyse(pixels, *analysis);
+        // Opaque pixels never get an alpha channel or a tRNS chunk below: asking for no alpha
+        // only refuses pixels that are not opaque.
         if (opaque && !analysis->opaque) return {};
         // Without a palette: the fewest channels that hold every pixel.
         Layout direct;
-        if (opaque)
-            direct.type = Rgb;
-        else if (analysis->grey)
+        if (analysis->grey)
             direct.type = analysis->opaque ? Grey : GreyAlpha;
         else
             direct.type = analysis->opaque ? Rgb : Rgba;
         const bool paletteFits =
-            !opaque && analysis->fewColours &&
+            analysis->fewColours &&
             !(direct.type == Grey && analysis->table.colours().size() > kMaxGreyPalette);
         if (!paletteFits) return encodeAs(width, height, pixels, direct, analysis->table);
 

@@ -15,9 +15,9 @@ namespace icogen::icon::detail {
 inline constexpr int kPngTrialLevel = 6;
 inline constexpr int kPngFinalLevel = 10;
 
-// `pixels` as in encodePng, already checked to be width x height (both at least 1). With
-// `opaque`, the file is RGB and every pixel must be opaque (empty otherwise). Empty when memory
-// or the compressor fails.
+// `pixels` as in encodePng, already checked to be width x height (both at least 1). An opaque
+// picture is always written without alpha channel and without tRNS; `opaque` refuses (empty) a
+// picture that is not. Empty when memory or the compressor fails.
 ByteBuffer encodeSmallPng(std::uint32_t width, std::uint32_t height,
                           std::span<const std::uint32_t> pixels, bool opaque);
 

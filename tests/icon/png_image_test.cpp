@@ -1,7 +1,8 @@
 // The PNG encoder's two efforts: every file read back by libpng's own reader (which checks every
 // CRC and the zlib stream) gives exactly the pixels written, in the colour type and bit depth the
-// pixels call for; the palette limits just met and just missed; `opaque` writing RGB or
-// nothing; Small files smaller than Fast ones.
+// pixels call for; the palette limits just met and just missed; `opaque` writing no alpha (RGB
+// from Fast; RGB, grey or a palette without tRNS from Small) or nothing; Small files smaller than
+// Fast ones.
 #include "icon/png_image.h"
 
 #include <gtest/gtest.h>
@@ -167,10 +168,13 @@ std::vector<Case> cases() {
         {"small, 256 colours: either way", 31, 17,
          tiled(31, 17, distinctColours(256, false), [](auto x, auto y) { return y * 31 + x; }),
          small, -1, -1, false},
-        {"opaque asked: RGB even when a palette would do", kW, kH, big(distinctColours(2, true)),
-         smallOpaque, 2, 8, false},
+        {"opaque asked, two colours: 1-bit palette without tRNS", kW, kH,
+         big(distinctColours(2, true)), smallOpaque, 3, 1, false},
+        {"opaque asked, grey: grey", kW, kH, big(greys(17, 1)), smallOpaque, 0, 8, false},
+        {"opaque asked, many colours: RGB", kW, kH, big(distinctColours(257, true)), smallOpaque, 2,
+         8, false},
         {"1x1 transparent", 1, 1, {0x00000000}, small, -1, -1, false},
-        {"1x1 opaque asked", 1, 1, {0xFF102030}, smallOpaque, 2, 8, false},
+        {"1x1 opaque asked", 1, 1, {0xFF102030}, smallOpaque, -1, -1, false},
         {"1x1 fast", 1, 1, {0x80102030}, fast, 6, 8, false},
         {"1024x1024 RGBA ramps", 1024, 1024, gradient(1024, 1024, false), small, 6, 8, false},
         {"1024x1024 fast", 1024, 1024, gradient(1024, 1024, false), fast, 6, 8, false},
@@ -186,6 +190,10 @@ TEST(PngImage, EveryEffortAndColourTypeReadsBackAsThePixelsWritten) {
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(d.width, c.width);
         EXPECT_EQ(d.height, c.height);
+        if (c.options.opaque) {  // no alpha channel, no tRNS
+            EXPECT_TRUE(d.colourType == 0 || d.colourType == 2 || d.colourType == 3);
+            EXPECT_FALSE(d.transparencyChunk);
+        }
         if (c.colourType >= 0) {
             EXPECT_EQ(d.colourType, c.colourType);
             EXPECT_EQ(d.bitDepth, c.bitDepth);
