@@ -233,14 +233,13 @@ void filterRow(Filter filter, const std::uint8_t* row, const std::uint8_t* above
 }
 
 // How many bits the bytes of a filtered row would take coded by their own frequencies: the
-// smaller, the better the filter suits the row.
-double entropyOf(const std::uint8_t* bytes, std::size_t length) {
+// smaller, the better the filter suits the row. `cLogC[c]` is c log2 c, for c up to the length.
+double entropyOf(const std::uint8_t* bytes, std::size_t length, const std::vector<double>& cLogC) {
     std::array<std::uint32_t, 256> counts{};
     for (std::size_t i = 0; i < length; ++i) ++counts[bytes[i]];
     double sum = 0;
-    for (const std::uint32_t c : counts)
-        if (c) sum += c * std::log2(static_cast<double>(c));
-    return static_cast<double>(length) * std::log2(static_cast<double>(length)) - sum;
+    for (const std::uint32_t c : counts) sum += cLogC[c];
+    return cLogC[length] - sum;
 }
 
 // Each row with its filter byte in front: every row unfiltered, or (`adaptive`) each row with
@@ -251,6 +250,9 @@ ByteBuffer filterRows(const ByteBuffer& rows, std::uint32_t height, const Layout
     ByteBuffer out((stride + 1) * height);
     ByteBuffer trial(stride);
     const ByteBuffer zeros(adaptive ? stride : 0, 0);
+    std::vector<double> cLogC(adaptive ? stride + 1 : 0, 0.0);
+    for (std::size_t c = 1; c < cLogC.size(); ++c)
+        cLogC[c] = static_cast<double>(c) * std::log2(static_cast<double>(c));
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* row = rows.data() + stride * y;
         const std::uint8_t* above = y ? row - stride : zeros.data();
@@ -263,7 +265,7 @@ ByteBuffer filterRows(const ByteBuffer& rows, std::uint32_t height, const Layout
         double best = 0;
         for (const Filter f : {None, Sub, Up, Average, Paeth}) {
             filterRow(f, row, above, stride, layout.channels, trial.data());
-            const double e = entropyOf(trial.data(), stride);
+            const double e = entropyOf(trial.data(), stride, cLogC);
             if (f == None || e < best) {
                 best = e;
                 target[0] = f;
