@@ -126,7 +126,7 @@ ByteBuffer packIcnsChannel(std::span<const std::uint8_t> channel) {
     return out;
 }
 
-IcnsResult writeIcns(std::span<const IcnsImage> images) {
+IcnsResult writeIcns(std::span<const IcnsImage> images, std::span<const ByteBuffer> pngs) {
     IcnsResult result;
     if (images.empty()) {
         result.error = IconError::NoImages;
@@ -175,7 +175,12 @@ IcnsResult writeIcns(std::span<const IcnsImage> images) {
                         entries.push_back({slot.type, blocks.size() - 1});
                         continue;
                     }
-                    blocks.push_back(encodePng(im->side, im->side, im->pixels, {PngEffort::Small}));
+                    if (const auto at = static_cast<std::size_t>(im - images.data());
+                        at < pngs.size() && !pngs[at].empty())
+                        blocks.push_back(pngs[at]);
+                    else
+                        blocks.push_back(
+                            encodePng(im->side, im->side, im->pixels, {PngEffort::Small}));
                     if (blocks.back().empty()) {
                         result.error = IconError::PngFailed;
                         return result;
