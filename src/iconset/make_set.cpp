@@ -44,7 +44,7 @@ convert::DrawnPixels drawAndEncode(convert::PictureSource& source, const ImageKe
     if (drawn.pixels.empty() || !png) return drawn;
     encoded = icon::encodePng(key.side, key.side, drawn.pixels,
                               {icon::PngEffort::Small, isOpaque(key.layout)});
-    if (encoded.empty()) return {{}, Failure::TooLarge};
+    if (encoded.empty()) return {{}, Failure::TooLarge, "out of memory"};
     return drawn;
 }
 
