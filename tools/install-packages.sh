@@ -8,7 +8,7 @@ packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libpng-dev libjpeg-de
           zlib1g-dev librsvg2-dev fonts-wqy-microhei)
 if [ "${1:-run}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick python3-pil
-               icoutils icnsutils dpkg-dev lintian desktop-file-utils appstream man-db groff-base
+               icoutils icnsutils pngcheck libxml2-utils dpkg-dev lintian desktop-file-utils appstream man-db groff-base
                clang-format)
 fi
 

@@ -102,20 +102,20 @@ std::string randomName() {
 
 }  // namespace
 
-WriteStatus writeFileAtomically(const std::string& localPath, const ByteBuffer& bytes) {
-    if (localPath.empty()) return WriteStatus::CannotCreate;
+StageResult stageFile(const std::string& localPath, const ByteBuffer& bytes) {
+    if (localPath.empty()) return {};
     const std::filesystem::path targetPath = writeTarget(localPath);
     const std::string folder = targetPath.parent_path().string();
-    if (targetPath.filename().empty()) return WriteStatus::CannotCreate;
+    if (targetPath.filename().empty()) return {};
 
     // Keep the permissions of a file that is replaced.
     mode_t mode = 0666;  // less the umask
     struct stat existing {};
     const std::string target = targetPath.string();
     const bool replacing = ::stat(target.c_str(), &existing) == 0;
-    if (replacing && S_ISDIR(existing.st_mode)) return WriteStatus::CannotCreate;
-    // The rename below would replace a file its owner protected: refuse instead.
-    if (replacing && isWriteProtected(target.c_str())) return WriteStatus::ReadOnly;
+    if (replacing && S_ISDIR(existing.st_mode)) return {};
+    // The rename would replace a file its owner protected: refuse instead.
+    if (replacing && isWriteProtected(target.c_str())) return {WriteStatus::ReadOnly, {}};
 
     // A short name of its own, not the target's name plus a suffix: a target name near the
     // 255-byte limit must not make the temporary name too long.
@@ -126,13 +126,13 @@ WriteStatus writeFileAtomically(const std::string& localPath, const ByteBuffer& 
         rawFd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (rawFd < 0 && errno != EEXIST) break;
     }
-    if (rawFd < 0) return WriteStatus::CannotCreate;
+    if (rawFd < 0) return {};
     Fd fd(rawFd);
 
     auto fail = [&](WriteStatus status) {
         fd.close();
         ::unlink(temp.c_str());
-        return status;
+        return StageResult{status, {}};
     };
 
     if (replacing) ::fchmod(fd.get(), existing.st_mode & 07777);
@@ -140,24 +140,32 @@ WriteStatus writeFileAtomically(const std::string& localPath, const ByteBuffer& 
     if (::fsync(fd.get()) != 0) return fail(WriteStatus::WriteFailed);
     if (!fd.close()) return fail(WriteStatus::WriteFailed);
     if (!sameContent(temp, bytes)) return fail(WriteStatus::VerifyFailed);
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(WriteStatus::RenameFailed);
+    return {WriteStatus::Ok, {temp, target}};
+}
 
+WriteStatus commitStaged(const StagedFile& file) {
+    if (file.temporary.empty()) return WriteStatus::CannotCreate;
+    // The file may have been protected since it was staged.
+    if (isWriteProtected(file.target.c_str())) return WriteStatus::ReadOnly;
+    if (::rename(file.temporary.c_str(), file.target.c_str()) != 0)
+        return WriteStatus::RenameFailed;
     // Make the rename itself durable; a failure here leaves the new file in place.
+    const std::string folder = std::filesystem::path(file.target).parent_path().string();
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
     return WriteStatus::Ok;
 }
 
-bool pathExists(const std::string& localPath) {
-    if (localPath.empty()) return false;
-    struct stat st {};
-    return ::lstat(localPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+void discardStaged(const StagedFile& file) {
+    if (!file.temporary.empty()) ::unlink(file.temporary.c_str());
 }
 
-bool isWriteProtected(const char* localPath) {
-    struct stat st {};
-    if (localPath == nullptr || ::stat(localPath, &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    return ::access(localPath, W_OK) != 0 || (st.st_mode & 0222) == 0;
+WriteStatus writeFileAtomically(const std::string& localPath, const ByteBuffer& bytes) {
+    const StageResult staged = stageFile(localPath, bytes);
+    if (staged.status != WriteStatus::Ok) return staged.status;
+    const WriteStatus committed = commitStaged(staged.file);
+    if (committed != WriteStatus::Ok) discardStaged(staged.file);
+    return committed;
 }
 
 }  // namespace icogen::convert

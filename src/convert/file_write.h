@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "convert/file_system.h"
 #include "icon/icon_file.h"
 
 namespace icogen::convert {
@@ -16,11 +17,20 @@ enum class WriteStatus { Ok, CannotCreate, WriteFailed, VerifyFailed, RenameFail
 
 // A target that may not be written is refused (WriteStatus::ReadOnly), not replaced.
 WriteStatus writeFileAtomically(const std::string& localPath, const ByteBuffer& bytes);
-// Something other than a folder lies at the path: a file, or a link, even one leading nowhere.
-bool pathExists(const std::string& localPath);
-// The existing file at the path (a link is followed) may not be written: access(W_OK) fails, or
-// none of its write bits is set. The second holds for root too, who passes every access check.
-// False when there is no such file or it is a folder. `localPath` is in the local encoding.
-bool isWriteProtected(const char* localPath);
+
+// The same in two steps, for writing several files all or nothing: stageFile writes the bytes
+// under a temporary name in the target's folder (flushed and read back); commitStaged puts the
+// file in place, discardStaged removes it. Nothing at the target changes before the commit.
+struct StagedFile {
+    std::string temporary;  // empty when nothing was staged
+    std::string target;     // the file the commit replaces (a link's target, not the link)
+};
+struct StageResult {
+    WriteStatus status = WriteStatus::CannotCreate;
+    StagedFile file;  // set when status is Ok
+};
+StageResult stageFile(const std::string& localPath, const ByteBuffer& bytes);
+WriteStatus commitStaged(const StagedFile& file);
+void discardStaged(const StagedFile& file);
 
 }  // namespace icogen::convert

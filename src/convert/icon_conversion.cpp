@@ -1,9 +1,25 @@
 #include "convert/icon_conversion.h"
 
-#include "convert/board_raster.h"
+#include <stdexcept>
+
 #include "convert/colors.h"
 
 namespace icogen::convert {
+namespace {
+
+// The picture stretched over the raster's top-left side x side square, read back as rows.
+ByteBuffer drawImage(const picture::Picture& picture, Raster* raster, icon::IconSize size,
+                     const ImageDrawn& drawn) {
+    const int side = icon::side(size);
+    if (!raster || raster->width() < side || raster->height() < side)
+        throw std::invalid_argument("no raster of the image's size to draw on");
+    raster->drawPictureStretched(&picture, 0, 0, side, side);
+    ByteBuffer rows = raster->bottomUpRows(side, side);
+    if (drawn) drawn(size);
+    return rows;
+}
+
+}  // namespace
 
 picture::DecodeResult decodeForConversion(std::span<const std::uint8_t> bytes) {
     picture::DecodeOptions options;
@@ -11,21 +27,13 @@ picture::DecodeResult decodeForConversion(std::span<const std::uint8_t> bytes) {
     return picture::decodePicture(bytes, options);
 }
 
-ByteBuffer lastBytes(std::span<const std::uint8_t> snapshot, std::size_t count) {
-    if (snapshot.size() < count) return {};
-    return ByteBuffer(snapshot.end() - static_cast<std::ptrdiff_t>(count), snapshot.end());
-}
-
-ConvertedIcon convertPicture(const picture::Picture& picture, IconSizes sizes) {
+ConvertedIcon convertPicture(const picture::Picture& picture, IconSizes sizes,
+                             ConversionRasters rasters, const ImageDrawn& drawn) {
     ConvertedIcon result;
-    if (icon::hasSize(sizes, icon::IconSize::Size16)) {
-        BoardRaster board(16, 16, themeBackColor);
-        result.pixels16 = drawPixelRows(board, &picture, 16);
-    }
-    if (icon::hasSize(sizes, icon::IconSize::Size32)) {
-        BoardRaster board(32, 32, themeBackColor);
-        result.pixels32 = drawPixelRows(board, &picture, 32);
-    }
+    if (icon::hasSize(sizes, icon::IconSize::Size16))
+        result.pixels16 = drawImage(picture, rasters.size16, icon::IconSize::Size16, drawn);
+    if (icon::hasSize(sizes, icon::IconSize::Size32))
+        result.pixels32 = drawImage(picture, rasters.size32, icon::IconSize::Size32, drawn);
     switch (sizes) {
         case IconSizes::Size16:
             result.icon = icon::fillTemplate16(result.pixels16);
@@ -40,6 +48,12 @@ ConvertedIcon convertPicture(const picture::Picture& picture, IconSizes sizes) {
             break;
     }
     return result;
+}
+
+ConvertedIcon convertPicture(const picture::Picture& picture, IconSizes sizes) {
+    Raster raster16(16, 16, themeBackColor);
+    Raster raster32(32, 32, themeBackColor);
+    return convertPicture(picture, sizes, {&raster16, &raster32});
 }
 
 }  // namespace icogen::convert

@@ -6,7 +6,7 @@
 // A raster picture is decoded once, reduced while decoding to no less than the largest size;
 // each size is then scaled from it (premultiplied area averages when shrinking, the pixel
 // under each centre when enlarging). An SVG is rendered at each size from its vector data. An
-// ICO or CUR gives each size the image that scales best: the smallest one at least as large,
+// ICO, CUR or .icns gives each size the image that scales best: the smallest one at least as large,
 // else the largest. Every failure is a picture::Failure reason.
 #pragma once
 
@@ -27,11 +27,6 @@ namespace icogen::convert {
 
 // --favicon
 inline constexpr std::array<std::uint32_t, 3> kFaviconSizes{16, 32, 48};
-
-// A comma-separated list of sizes ("16,32,48"): each a decimal from 1 to 256 without leading
-// zeros, none twice. None for anything else (an empty list or item, a sign, spaces, a size out
-// of range, a duplicate).
-std::optional<std::vector<std::uint32_t>> parseSizeList(std::string_view text);
 
 // One size taken from a picture of its own (--source SIZE=PICTURE).
 struct SizeSource {
@@ -65,10 +60,6 @@ struct ModernIconResult {
 
 ModernIconResult makeModernIcon(std::span<const std::uint8_t> pictureBytes,
                                 const ModernIconRequest& request);
-
-// --list: one line per image of an icon, e.g. "48x48 32-bit BMP 9768 bytes"; an image that
-// cannot be read gets its reason in brackets ("16x16 32-bit BMP 1128 bytes (corrupt)").
-std::string describeEntry(const picture::IconEntry& entry);
 
 // --extract: each image of an icon as a PNG file, with the suffix of its file name: the side
 // ("48", or "48x32" when not square), and "-2", "-3", ... for further images of that size.

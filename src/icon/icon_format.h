@@ -1,10 +1,13 @@
-// The one vocabulary for the classic icons' sizes and formats, shared by icon/, the conversion,
-// the windows and icogen-convert.
+// The one vocabulary for icon sizes and formats, shared by icon/, the conversion, the windows and
+// icogen-convert.
 //
-// A size is one square image, 16x16 or 32x32. A format is the set of sizes an icon file holds:
-// one of them, both, or none. The program-wide state record stores the size being edited as a
-// size code (1 = 16x16, 2 = 32x32); sizeCode and sizeOfCode are the only places that translate.
+// A classic size is one square image, 16x16 or 32x32. A format is the set of classic sizes an
+// icon file holds: one of them, both, or none. The program-wide state record stores the size being
+// edited as a size code (1 = 16x16, 2 = 32x32); sizeCode and sizeOfCode are the only places that
+// translate.
 #pragma once
+
+#include <cstdint>
 
 namespace icogen::icon {
 
@@ -23,6 +26,14 @@ constexpr int side(IconSize size) {
 // The size code the state record keeps: 1 for 16x16, 2 for 32x32.
 constexpr int sizeCode(IconSize size) {
     return size == IconSize::Size16 ? 1 : 2;
+}
+
+// Where an image of any square size is stored, each with its own largest side: an ICO directory
+// keeps a side in one byte (0 standing for 256); PNG files and .icns entries go up to 1024.
+enum class ImageOutput { Ico, Png, Icns };
+
+constexpr std::uint32_t maxSide(ImageOutput output) {
+    return output == ImageOutput::Ico ? 256 : 1024;
 }
 
 // The size a code stands for: 1 is 16x16, every other code 32x32.

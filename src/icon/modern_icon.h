@@ -20,10 +20,11 @@
 #include <vector>
 
 #include "icon/icon_file.h"
+#include "icon/icon_format.h"
 
 namespace icogen::icon {
 
-inline constexpr std::uint32_t kMaxIconSide = 256;
+inline constexpr std::uint32_t kMaxIconSide = maxSide(ImageOutput::Ico);
 
 // One square image: side x side pixels, rows top-down, one 0xAARRGGBB value a pixel, straight
 // alpha (the layout of picture::Picture::pixels).

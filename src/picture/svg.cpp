@@ -407,4 +407,11 @@ DecodeResult decodeSvg(Bytes bytes, const DecodeOptions& options) {
 }
 
 }  // namespace detail
+Result<std::vector<std::uint8_t>> svgText(std::span<const std::uint8_t> bytes) {
+    return detail::runGuarded([&]() -> Result<std::vector<std::uint8_t>> {
+        if (isGzip(bytes)) return inflateGzip(bytes, kSvgMaxInflatedBytes);
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    });
+}
+
 }  // namespace icogen::picture

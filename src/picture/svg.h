@@ -53,6 +53,10 @@ class SvgDocument {
     std::unique_ptr<Impl> impl_;
 };
 
+// The document's XML text: gzip-compressed SVG inflated (to at most kSvgMaxInflatedBytes), other
+// bytes as they are. The bytes must be an SVG picture (sniffKind says Svg).
+Result<std::vector<std::uint8_t>> svgText(std::span<const std::uint8_t> bytes);
+
 // A parsed document, or why there is none: `document`, `failure` and a test for success.
 template <>
 struct ResultValue<SvgDocument> {

@@ -9,16 +9,16 @@
 #include <QSize>
 #include <memory>
 
-#include "convert/board_raster.h"
+#include "board/board_raster.h"
 
 namespace icogen::widgets {
 
-// The raster and its drawing settings come from the conversion core.
-using convert::BackgroundMode;
-using convert::BoardRaster;
-using convert::BrushStyle;
-using convert::PenStyle;
-using convert::SharedBytes;
+// The raster and its drawing settings come from board/.
+using board::BackgroundMode;
+using board::BoardRaster;
+using board::BrushStyle;
+using board::PenStyle;
+using board::SharedBytes;
 
 // The raster's pixels as an RGB32 image, wrapped, not copied: valid only while the raster is
 // unchanged (copy() it to keep what it shows).

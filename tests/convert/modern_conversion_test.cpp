@@ -10,6 +10,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "icon/icns.h"
@@ -524,15 +525,7 @@ TEST(ModernSvg, OutsideReferencesAreLeftOut) {
 
 // --- Size lists, --list, --extract ------------------------------------------------------------
 
-TEST(SizeList, ParsesOnlyWellFormedLists) {
-    EXPECT_EQ(parseSizeList("16,32,48"), (std::vector<std::uint32_t>{16, 32, 48}));
-    EXPECT_EQ(parseSizeList("256,1"), (std::vector<std::uint32_t>{256, 1}));
-    for (const char* bad : {"", "16,", ",16", "16,,32", "16 ,32", "+16", "-1", "0", "257", "0016",
-                            "016", "16,16", "x", "16;32", "99999999999"})
-        EXPECT_FALSE(parseSizeList(bad)) << '"' << bad << '"';
-}
-
-TEST(ListAndExtract, DescribeEveryImageAndNameThemLikeIcotool) {
+TEST(ListAndExtract, ListEveryImageAndNameThemLikeIcotool) {
     std::vector<icon::IconImage> ims{{16, std::vector<std::uint32_t>(256, kRed)},
                                      {32, std::vector<std::uint32_t>(1024, kGreen)},
                                      {256, std::vector<std::uint32_t>(65536, kBlue)}};
@@ -552,13 +545,16 @@ TEST(ListAndExtract, DescribeEveryImageAndNameThemLikeIcotool) {
     }
     const auto dir = picture::listIconEntries(withFourth);
     ASSERT_TRUE(dir);
-    std::vector<std::string> lines;
-    for (const auto& e : dir.entries) lines.push_back(describeEntry(e));
+    // width, height, bits a pixel, PNG, bytes
+    using Listed = std::tuple<std::uint64_t, std::uint64_t, std::uint32_t, bool, std::uint64_t>;
+    std::vector<Listed> listed;
+    for (const auto& e : dir.entries)
+        listed.emplace_back(e.width, e.height, e.bitCount, e.png, e.byteSize);
     const std::size_t pngSize = u32At(ico, 6 + 32 + 8);
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "16x16 32-bit BMP 1128 bytes", "32x16 32-bit BMP 4264 bytes",
-                         "256x256 32-bit PNG " + std::to_string(pngSize) + " bytes",
-                         "16x16 32-bit BMP 1128 bytes"}));
+    EXPECT_EQ(listed, (std::vector<Listed>{{16, 16, 32, false, 1128},
+                                           {32, 16, 32, false, 4264},
+                                           {256, 256, 32, true, pngSize},
+                                           {16, 16, 32, false, 1128}}));
 
     const Extraction x = extractImages(withFourth);
     ASSERT_EQ(x.images.size(), 4u);
@@ -577,7 +573,7 @@ TEST(ListAndExtract, BrokenImagesAreNamedAndSkipped) {
     ico[u32At(ico, 6 + 16 + 12)] = 66;
     const auto dir = picture::listIconEntries(ico);
     ASSERT_TRUE(dir);
-    EXPECT_EQ(describeEntry(dir.entries[1]), "32x32 BMP 4264 bytes (corrupt)");
+    EXPECT_EQ(dir.entries[1].problem, Failure::Corrupt);
     const Extraction x = extractImages(ico);
     ASSERT_EQ(x.images.size(), 3u);
     EXPECT_TRUE(x.images[1].png.empty());
@@ -599,14 +595,16 @@ TEST(ListAndExtract, IcnsImagesAreListedAndExtractedLikeIconImages) {
     const auto dir = picture::listIconEntries(icns);
     ASSERT_TRUE(dir);
     ASSERT_EQ(dir.entries.size(), 4u);
-    std::vector<std::string> lines;
-    for (const auto& e : dir.entries) lines.push_back(describeEntry(e));
-    const auto bytes = [&](std::size_t i) { return std::to_string(dir.entries[i].byteSize); };
-    EXPECT_EQ(lines,
-              (std::vector<std::string>{"16x16 32-bit RLE " + bytes(0) + " bytes",
-                                        "32x32 32-bit RLE " + bytes(1) + " bytes",
-                                        "32x32 32-bit PNG " + bytes(2) + " bytes",
-                                        "256x256 JPEG 2000 16 bytes (unsupported variant)"}));
+    const std::pair<std::uint64_t, picture::IconData> listed[] = {
+        {16, picture::IconData::RunLength},
+        {32, picture::IconData::RunLength},
+        {32, picture::IconData::Png},
+        {256, picture::IconData::Jpeg2000}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(dir.entries[i].width, listed[i].first);
+        EXPECT_EQ(dir.entries[i].coding, listed[i].second);
+    }
+    EXPECT_EQ(dir.entries[3].problem, Failure::Unsupported);
 
     const Extraction x = extractImages(icns);
     ASSERT_FALSE(x.failure);

@@ -42,6 +42,12 @@ check() {
 pictures="a.png b.SVG c.svgz e.ico f.JPG sub"
 
 check "options starting --si" "--size --sizes" --si
+check "--set targets" "all android ios linux macos web windows" --set ""
+check "--set extends the typed list" "web,android web,ios web,linux web,macos web,windows" \
+    --set web,
+check "--set= targets starting w" "web windows" a.png --set = w
+check "--padding values" "0 10 15 20 5" --padding ""
+check "nothing offered for --name" "" --name ""
 check "options starting --f" "--favicon --fit --force" --f
 check "options after a picture" "--extract" a.png --ex
 check "--size values" "16 16,32 32" --size ""

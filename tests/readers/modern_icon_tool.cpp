@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/size_list.h"
 #include "convert/modern_conversion.h"
 #include "icon/png_image.h"
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     convert::ModernIconRequest request;
-    const auto sizes = convert::parseSizeList(argv[3]);
+    const auto sizes = cli::parseSizeList(argv[3], 256);
     if (!sizes) return 2;
     request.sizes = *sizes;
     std::string decodedPath;

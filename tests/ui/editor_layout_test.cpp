@@ -132,7 +132,7 @@ TEST_F(EditorLayout, BoardsHaveExactClientAreasBordersColoursPensAndBrushes) {
         EXPECT_EQ(row.board->contentsRect(), QRect(row.clientOrigin, row.client));
         EXPECT_TRUE(row.board->hasPersistentImage());
         EXPECT_EQ(row.board->backgroundColor(), row.background);
-        EXPECT_EQ(row.board->raster().backgroundMode(), convert::BackgroundMode::Tiled);
+        EXPECT_EQ(row.board->raster().backgroundMode(), widgets::BackgroundMode::Tiled);
     }
     EXPECT_EQ(editor->画板1->raster().backgroundColor(), rgb(80, 84, 167));
 }
@@ -143,7 +143,7 @@ TEST_F(EditorLayout, GridBoardOutlinesCellsWithADottedGreenPen) {
     convert(IconFormat::Size16);
     state.pixels16.assign(icon::pixelRows16Size, 0xFF);
     auto editor = openEditor(IconFormat::Size16);
-    const convert::BoardRaster& grid = editor->画板1->raster();
+    const widgets::BoardRaster& grid = editor->画板1->raster();
     int penPixels = 0;
     for (int x = 0; x < 17; ++x) penPixels += grid.pixel(x, 16) == rgb(128, 160, 128);
     EXPECT_GE(penPixels, 8);

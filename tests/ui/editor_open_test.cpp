@@ -74,7 +74,7 @@ TEST_F(EditorOpen, GridShowsEveryCellUprightInItsColour) {
         auto editor = openEditor(f);
         const int s = size == 1 ? 16 : 32, d = 256 / s;
         const ByteBuffer& rows = size == 1 ? state.pixels16 : state.pixels32;
-        const convert::BoardRaster& board = editor->画板1->raster();
+        const widgets::BoardRaster& board = editor->画板1->raster();
         for (int g = 0; g < s; ++g) {
             for (int c = 0; c < s; ++c) {
                 const Color expected = pixelFromTop(rows, s, c, g);
@@ -102,7 +102,7 @@ TEST_F(EditorOpen, NamedCellsOfTheGrid) {
     state.pixels32[3070] = 0x55;
     state.pixels32[3071] = 0x66;
     auto editor = openEditor(IconFormat::Dual);
-    const convert::BoardRaster& board = editor->画板1->raster();
+    const widgets::BoardRaster& board = editor->画板1->raster();
     // Bottom-left cell, rectangle 0, 240, 17, 257.
     EXPECT_EQ(state.colorGrid16.at(0, 0), rgb(0x30, 0x20, 0x10));
     EXPECT_EQ(board.pixel(1, 241), rgb(0x30, 0x20, 0x10));

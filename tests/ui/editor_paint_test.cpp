@@ -17,7 +17,7 @@
 namespace icogen::ui::testing {
 namespace {
 
-using convert::BoardRaster;
+using widgets::BoardRaster;
 
 constexpr Color pen = 0x0080A080;
 constexpr Color transparentPreview = 0x000077FF;  // low bytes of ~themeBackColor

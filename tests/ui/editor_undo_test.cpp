@@ -12,7 +12,7 @@ namespace icogen::ui::testing {
 namespace {
 
 std::vector<Color> pixels(const widgets::DrawingBoard& board) {
-    const convert::BoardRaster& r = board.raster();
+    const widgets::BoardRaster& r = board.raster();
     std::vector<Color> out;
     for (int y = 0; y < r.height(); ++y)
         for (int x = 0; x < r.width(); ++x) out.push_back(r.pixel(x, y));

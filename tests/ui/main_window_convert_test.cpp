@@ -25,6 +25,12 @@ const QString tooLarge = QStringLiteral("图像太大，无法读取！");
 
 using Conversion = MainWindowFixture;
 
+// The last `count` bytes of a board's BMP snapshot: its bottom rows.
+ByteBuffer snapshotTail(const ByteBuffer& snapshot, std::size_t count) {
+    if (snapshot.size() < count) return {};
+    return ByteBuffer(snapshot.end() - static_cast<std::ptrdiff_t>(count), snapshot.end());
+}
+
 // Decodes a one-image icon with the program's own decoder and checks it shows exactly what the
 // board shows.
 void expectIconShowsBoard(const ByteBuffer& oneImageIcon, const widgets::DrawingBoard& board) {
@@ -99,12 +105,12 @@ TEST_P(FormatMatrix, ConvertsThePictureIntoTheCheckedFormat) {
     // The pixel rows are the tail of the board's snapshot, and the icon is the template with
     // exactly those rows in it (mask untouched, so fully opaque).
     if (has16) {
-        EXPECT_EQ(state.pixels16, convert::lastBytes(window->图标画板1->snapshot(), 768));
+        EXPECT_EQ(state.pixels16, snapshotTail(window->图标画板1->snapshot(), 768));
         expectQuadrants(*window->图标画板1, kind);
         expectIconShowsBoard(icon::fillTemplate16(state.pixels16), *window->图标画板1);
     }
     if (has32) {
-        EXPECT_EQ(state.pixels32, convert::lastBytes(window->图标画板2->snapshot(), 3072));
+        EXPECT_EQ(state.pixels32, snapshotTail(window->图标画板2->snapshot(), 3072));
         expectQuadrants(*window->图标画板2, kind);
         expectIconShowsBoard(icon::fillTemplate32(state.pixels32), *window->图标画板2);
     }

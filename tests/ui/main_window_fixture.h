@@ -26,7 +26,7 @@ inline const char* formatName(Format f) {
 
 // Every pixel of a board's image, row by row from the top.
 inline std::vector<Color> boardPixels(const widgets::DrawingBoard& board) {
-    const convert::BoardRaster& raster = board.raster();
+    const widgets::BoardRaster& raster = board.raster();
     std::vector<Color> pixels;
     for (int y = 0; y < raster.height(); ++y)
         for (int x = 0; x < raster.width(); ++x) pixels.push_back(raster.pixel(x, y));

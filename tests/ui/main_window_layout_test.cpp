@@ -143,7 +143,7 @@ TEST_F(MainWindowTest, EveryControlIsLaidOutAsTheTableSays) {
                 EXPECT_EQ(b->clientSize(), row.geometry.size()) << "no border";
                 EXPECT_EQ(b->hasPersistentImage(), row.kind == Kind::PersistentBoard);
                 EXPECT_EQ(b->backgroundColor(), themeBackColor);
-                EXPECT_EQ(b->raster().backgroundMode(), convert::BackgroundMode::CentredShrink);
+                EXPECT_EQ(b->raster().backgroundMode(), widgets::BackgroundMode::CentredShrink);
                 EXPECT_EQ(b->brushColor(), rgb(255, 255, 255));
                 EXPECT_TRUE(b->backgroundPicture().empty());
                 // Empty: a plain themeBackColor square on screen.

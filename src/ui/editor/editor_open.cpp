@@ -48,7 +48,7 @@ void EditorWindow::drawGrid(IconSize size) {
     // rectangles share their outline; later cells are drawn over earlier ones there.
     for (int g = 0; g < s; ++g) {
         for (int c = 0; c < s; ++c) {
-            画板1->setBrush(convert::BrushStyle::Solid, grid.at(s - 1 - g, c));
+            画板1->setBrush(widgets::BrushStyle::Solid, grid.at(s - 1 - g, c));
             画板1->drawRectangle(d * c, d * g, d * c + d + 1, d * g + d + 1);
         }
     }

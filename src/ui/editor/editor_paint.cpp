@@ -40,11 +40,11 @@ void EditorWindow::startStroke(QPoint position) {
     state_.isPainting = true;
     strokeAt_ = position;
     if (单选框1->isChecked()) {
-        画板1->setBrush(convert::BrushStyle::Solid, state_.gridBackColor);
+        画板1->setBrush(widgets::BrushStyle::Solid, state_.gridBackColor);
         state_.previewColor = ~state_.labelBackColor;
     } else {
         // The picker's colour counts whether or not the picker is shown.
-        画板1->setBrush(convert::BrushStyle::Solid, 颜色选择器1->color());
+        画板1->setBrush(widgets::BrushStyle::Solid, 颜色选择器1->color());
         state_.previewColor = 颜色选择器1->color();
     }
     paintCell(position.x(), position.y());
@@ -85,7 +85,7 @@ void EditorWindow::restore(IconSize size, const SizeSnapshot& snapshot) {
     const bool small = size == IconSize::Size16;
     (small ? state_.colorGrid16 : state_.colorGrid32) = snapshot.grid;
     (small ? state_.workIcon16 : state_.workIcon32) = snapshot.workIcon;
-    convert::BoardRaster preview = snapshot.preview;
+    widgets::BoardRaster preview = snapshot.preview;
     (small ? 画板2 : 画板3)->setRaster(std::move(preview));
     drawGrid(size);
 }

@@ -73,12 +73,12 @@ void EditorWindow::buildLayout() {
         setAutoFillBackground(true);
     }
 
-    using convert::BackgroundMode;
-    using convert::BrushStyle;
-    using convert::PenStyle;
+    using widgets::BackgroundMode;
     using widgets::BorderKind;
+    using widgets::BrushStyle;
     using widgets::DrawingBoard;
     using widgets::EtchedBox;
+    using widgets::PenStyle;
     using widgets::PressLabel;
 
     // The grid.

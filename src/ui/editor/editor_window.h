@@ -132,7 +132,7 @@ class EditorWindow : public QDialog {
     struct SizeSnapshot {
         ColorGrid grid;
         ByteBuffer workIcon;
-        convert::BoardRaster preview;
+        widgets::BoardRaster preview;
     };
     struct StrokeStep {
         IconSize size = IconSize::Size16;

@@ -65,9 +65,9 @@ widgets::DrawingBoard* board(QWidget* parent, const QString& name, int x, int y,
                                               persistentImage),
                     name, x, y);
     b->setBackgroundColor(themeBackColor);
-    b->setBackgroundMode(convert::BackgroundMode::CentredShrink);
-    b->setPen(convert::PenStyle::Solid, 1, rgb(0, 0, 0));
-    b->setBrush(convert::BrushStyle::Solid, rgb(255, 255, 255));
+    b->setBackgroundMode(widgets::BackgroundMode::CentredShrink);
+    b->setPen(widgets::PenStyle::Solid, 1, rgb(0, 0, 0));
+    b->setBrush(widgets::BrushStyle::Solid, rgb(255, 255, 255));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }

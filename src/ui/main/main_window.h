@@ -48,9 +48,6 @@ class MainWindow : public QWidget {
     void paste();
     // Called by selectPicture, which catches what a failed allocation throws.
     void runConversion();
-    void convert16();
-    void convert32();
-    void convertDual();
     void edit();
     void save();
     void clear();
@@ -94,12 +91,6 @@ class MainWindow : public QWidget {
     void dropEvent(QDropEvent* event) override;
 
   private:
-    // An image drawn on a copy of a result board, not yet shown.
-    struct DrawnImage {
-        convert::BoardRaster board;
-        ByteBuffer pixelRows;
-    };
-
     void buildLayout();
     void connectHandlers();
     void created();
@@ -108,14 +99,12 @@ class MainWindow : public QWidget {
     // goes to the previews and is converted into the checked format, which is not None.
     void takePicture(std::optional<convert::ReadResult> read);
     void conversionStep(std::string_view step);
-    DrawnImage drawImage(const widgets::DrawingBoard& board, const picture::Picture* picture,
-                         icon::IconSize size);
+    // Draws the decoded picture into the format's result boards and takes the icon made of them.
+    void convertPicture(const picture::Picture& picture, IconFormat format);
 
     ProgramState& state_;
     desktop::Desktop& desktop_;
     std::function<void()> endProgram_;
-    // The picture the conversion under way decoded; null outside runConversion.
-    const picture::Picture* pictureUnderConversion_ = nullptr;
 };
 
 }  // namespace icogen::ui

@@ -1,8 +1,9 @@
 // Picking a picture and converting it into the checked format.
 //
 // The preview board 位图画板1 holds the picture file's bytes; every conversion starts again from
-// those bytes. The result boards do the scaling: the picture is drawn stretched over the whole
-// board and the last bytes of the board's snapshot are the icon's pixel rows.
+// those bytes, decodes them once and hands the picture to the conversion icogen-convert runs
+// too, with the result boards' rasters to draw on: the picture is drawn stretched over the whole
+// board and the board's rows are the icon's pixel rows.
 //
 // The file's bytes are read once and shared, never copied: the preview boards, their decoded
 // previews and the conversion all look at the one buffer the read made. A conversion draws on
@@ -27,27 +28,6 @@ const QString openFilter =
 const QString noPictureText = QStringLiteral("你还未载入图像文件！");
 const QString tooLargeText = QStringLiteral("图像太大，无法读取！");
 const QString notAPictureText = QStringLiteral("不是本程序能读取的图像文件！");
-
-// The picture a convert step draws: the one under conversion, or, when a step runs on its own,
-// the preview board's bytes decoded now (none when they do not decode: nothing is drawn).
-class SourcePicture {
-  public:
-    SourcePicture(const picture::Picture* underConversion,
-                  const widgets::DrawingBoard& previewBoard) {
-        if (underConversion) {
-            picture_ = underConversion;
-            return;
-        }
-        desktop::BusyCursor busy;
-        decoded_ = convert::decodeForConversion(previewBoard.backgroundPicture());
-        picture_ = decoded_.picture ? &*decoded_.picture : nullptr;
-    }
-    const picture::Picture* get() const { return picture_; }
-
-  private:
-    picture::DecodeResult decoded_;
-    const picture::Picture* picture_ = nullptr;
-};
 
 }  // namespace
 
@@ -162,87 +142,50 @@ void MainWindow::runConversion() {
         warn(decoded.failure == picture::Failure::TooLarge ? tooLargeText : notAPictureText);
         return;
     }
-    // convert16, convert32 and convertDual draw this picture; none of them decodes again.
-    pictureUnderConversion_ = &*decoded.picture;
-    struct Done {
-        const picture::Picture*& picture;
-        ~Done() { picture = nullptr; }
-    } done{pictureUnderConversion_};
-
+    const IconFormat format = checkedFormat();
     图标画板1->hide();
     图标画板2->hide();
     标签1->hide();
     标签2->hide();
-    switch (checkedFormat()) {
-        case IconFormat::Size16:
-            convert16();
-            图标画板1->show();
-            标签1->show();
-            break;
-        case IconFormat::Size32:
-            convert32();
-            图标画板2->show();
-            标签2->show();
-            break;
-        case IconFormat::Dual:
-            convertDual();
-            图标画板1->show();
-            标签1->show();
-            图标画板2->show();
-            标签2->show();
-            break;
-        case IconFormat::None:
-            break;
-    }
+    convertPicture(*decoded.picture, format);
+    const bool has16 = icon::hasSize(format, icon::IconSize::Size16);
+    const bool has32 = icon::hasSize(format, icon::IconSize::Size32);
+    图标画板1->setVisible(has16);
+    标签1->setVisible(has16);
+    图标画板2->setVisible(has32);
+    标签2->setVisible(has32);
 }
 
-MainWindow::DrawnImage MainWindow::drawImage(const widgets::DrawingBoard& board,
-                                             const picture::Picture* picture, icon::IconSize size) {
-    // A copy of the board: the board itself changes only when the conversion is committed.
-    DrawnImage drawn{board.raster(), {}};
-    // The board is not cleared first: what the picture leaves uncovered (transparent ICO
+void MainWindow::convertPicture(const picture::Picture& picture, IconFormat format) {
+    if (format == IconFormat::None) return;
+    // Copies of the result boards: the boards themselves change only once everything has
+    // worked. They are not cleared first: what the picture leaves uncovered (transparent ICO
     // pixels) keeps what the board showed.
-    drawn.pixelRows = convert::drawPixelRows(drawn.board, picture, icon::side(size));
-    conversionStep(size == icon::IconSize::Size16 ? "16x16 drawn" : "32x32 drawn");
-    return drawn;
-}
+    std::optional<widgets::BoardRaster> board16, board32;
+    if (icon::hasSize(format, icon::IconSize::Size16)) board16 = 图标画板1->raster();
+    if (icon::hasSize(format, icon::IconSize::Size32)) board32 = 图标画板2->raster();
+    convert::ConvertedIcon made = convert::convertPicture(
+        picture, format, {board16 ? &*board16 : nullptr, board32 ? &*board32 : nullptr},
+        [this](icon::IconSize size) {
+            conversionStep(size == icon::IconSize::Size16 ? "16x16 drawn" : "32x32 drawn");
+        });
 
-void MainWindow::convert16() {
-    const SourcePicture source(pictureUnderConversion_, *位图画板1);
-    DrawnImage image = drawImage(*图标画板1, source.get(), icon::IconSize::Size16);
-    ByteBuffer icon = icon::fillTemplate16(image.pixelRows);
-    // Everything has worked: the board and the state take the results over (moves, no copies).
-    图标画板1->setRaster(std::move(image.board));
-    state_.pixels16 = std::move(image.pixelRows);
-    state_.outputIcon = std::move(icon);
-}
-
-void MainWindow::convert32() {
-    const SourcePicture source(pictureUnderConversion_, *位图画板1);
-    DrawnImage image = drawImage(*图标画板2, source.get(), icon::IconSize::Size32);
-    ByteBuffer icon = icon::fillTemplate32(image.pixelRows);
-    图标画板2->setRaster(std::move(image.board));
-    state_.pixels32 = std::move(image.pixelRows);
-    state_.outputIcon = std::move(icon);
-}
-
-void MainWindow::convertDual() {
-    // Both images come from the picture on 位图画板1. 位图画板2 may hold another picture, or
-    // none, when the format was changed after the last choice; it is given 位图画板1's (the same
-    // buffer, not a copy) once both images are drawn.
+    // Everything has worked: the boards and the state take the results over (moves, no copies).
+    // Both images of the two-size format come from the picture on 位图画板1. 位图画板2 may hold
+    // another picture, or none, when the format was changed after the last choice; it is given
+    // 位图画板1's (the same buffer, not a copy).
     const convert::SharedBytes bytes = 位图画板1->sharedBackgroundPicture();
-
-    const SourcePicture source(pictureUnderConversion_, *位图画板1);
-    DrawnImage image16 = drawImage(*图标画板1, source.get(), icon::IconSize::Size16);
-    DrawnImage image32 = drawImage(*图标画板2, source.get(), icon::IconSize::Size32);
-    ByteBuffer icon = icon::fillTemplateDual(image16.pixelRows, image32.pixelRows);
-
-    if (位图画板2->sharedBackgroundPicture() != bytes) 位图画板2->shareBackgroundPicture(bytes);
-    图标画板1->setRaster(std::move(image16.board));
-    图标画板2->setRaster(std::move(image32.board));
-    state_.pixels16 = std::move(image16.pixelRows);
-    state_.pixels32 = std::move(image32.pixelRows);
-    state_.outputIcon = std::move(icon);
+    if (format == IconFormat::Dual && 位图画板2->sharedBackgroundPicture() != bytes)
+        位图画板2->shareBackgroundPicture(bytes);
+    if (board16) {
+        图标画板1->setRaster(std::move(*board16));
+        state_.pixels16 = std::move(made.pixels16);
+    }
+    if (board32) {
+        图标画板2->setRaster(std::move(*board32));
+        state_.pixels32 = std::move(made.pixels32);
+    }
+    state_.outputIcon = std::move(made.icon);
 }
 
 }  // namespace icogen::ui

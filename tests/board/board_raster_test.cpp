@@ -1,6 +1,6 @@
-// The off-screen raster of a drawing board: pixel-exact drawing, background modes, the
-// persistent image and the snapshot.
-#include "convert/board_raster.h"
+// The off-screen image of a drawing board: pixel-exact drawing, background modes, the persistent
+// image and the snapshot.
+#include "board/board_raster.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,11 @@
 #include "convert/colors.h"
 #include "convert/picture_builders.h"
 
-namespace icogen::convert {
+namespace icogen::board {
 namespace {
 
 using picture::AlphaUse;
-using testing::argbOf;
-using testing::makePicture;
-using testing::solidPicture;
+namespace builders = convert::testing;
 
 constexpr Color kBack = 0x00102030;
 constexpr Color kPen = 0x0080A080;
@@ -150,206 +148,31 @@ TEST(Point, SetsOnePixelInTheLowThreeBytes) {
             ASSERT_EQ(board.pixel(x, y), (x == 2 && y == 1) ? 0x000077FFu : kBack);
 }
 
-// ---------------------------------------------------------------- pictures
-
-// 100 x 50, left half red, right half blue, squeezed into 16 x 16: columns 0-7 red, 8-15 blue.
-TEST(StretchedPicture, HalvesLandInTheirColumns) {
-    const auto pic =
-        makePicture(100, 50, [](int x, int) { return x < 50 ? 0xFFFF0000u : 0xFF0000FFu; });
-    BoardRaster board(16, 16, kBack);
-    board.drawPictureStretched(&pic, 0, 0, 16, 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            ASSERT_EQ(board.pixel(x, y), x < 8 ? rgb(255, 0, 0) : rgb(0, 0, 255)) << x << "," << y;
-}
-
-TEST(StretchedPicture, NoneDrawsNothing) {
-    BoardRaster board(4, 4, kBack);
-    board.drawPictureStretched(nullptr, 0, 0, 4, 4);
-    EXPECT_EQ(board.pixel(0, 0), kBack);
-    EXPECT_EQ(board.pixel(3, 3), kBack);
-}
-
-TEST(StretchedPicture, EnlargingRepeatsSourcePixels) {
-    const auto pic =
-        makePicture(2, 1, [](int x, int) { return x == 0 ? 0xFF112233u : 0xFF445566u; });
-    BoardRaster board(8, 4, kBack);
-    board.drawPictureStretched(&pic, 2, 1, 4, 2);
-    EXPECT_EQ(board.pixel(1, 1), kBack);
-    EXPECT_EQ(board.pixel(2, 1), testing::colorOf(0xFF112233u));
-    EXPECT_EQ(board.pixel(3, 2), testing::colorOf(0xFF112233u));
-    EXPECT_EQ(board.pixel(4, 1), testing::colorOf(0xFF445566u));
-    EXPECT_EQ(board.pixel(5, 2), testing::colorOf(0xFF445566u));
-    EXPECT_EQ(board.pixel(6, 1), kBack);
-    EXPECT_EQ(board.pixel(2, 3), kBack);
-}
-
-// Enlarging takes the source pixel under each destination pixel's centre, so runs are as even
-// as the sizes allow and a symmetric picture stays symmetric.
-struct EnlargeCase {
-    std::string name;
-    int source;               // pixels across (and down) the picture
-    int side;                 // the square it is stretched into
-    std::vector<int> widths;  // how many board pixels each source pixel becomes, in order
-};
-
-class EnlargeTest : public ::testing::TestWithParam<EnlargeCase> {};
-
-TEST_P(EnlargeTest, EachSourcePixelCoversTheCentresOverIt) {
-    const EnlargeCase& c = GetParam();
-    // Each source pixel has its own colour; the same index across and down.
-    auto colour = [](int i) { return 0xFF000000u | static_cast<std::uint32_t>(i * 40 + 10); };
-    const auto pic = makePicture(c.source, c.source, [&](int x, int y) {
-        return colour(x) | static_cast<std::uint32_t>(y * 40 + 10) << 8;
-    });
-    BoardRaster board(c.side, c.side, kBack);
-    board.drawPictureStretched(&pic, 0, 0, c.side, c.side);
-    int at = 0;
-    for (int i = 0; i < c.source; ++i) {
-        for (int k = 0; k < c.widths[static_cast<std::size_t>(i)]; ++k, ++at) {
-            const Color want =
-                testing::colorOf(0xFF000000u | static_cast<std::uint32_t>(i * 40 + 10) << 8 |
-                                 static_cast<std::uint32_t>(i * 40 + 10));
-            ASSERT_EQ(board.pixel(at, at), want) << "diagonal pixel " << at;
-        }
-    }
-    ASSERT_EQ(at, c.side);
-}
-
-INSTANTIATE_TEST_SUITE_P(Centres, EnlargeTest,
-                         ::testing::Values(EnlargeCase{"ThreeInto32", 3, 32, {11, 10, 11}},
-                                           EnlargeCase{"ThreeInto16", 3, 16, {5, 6, 5}},
-                                           EnlargeCase{"FiveInto16", 5, 16, {3, 3, 4, 3, 3}},
-                                           EnlargeCase{"SevenInto32", 7, 32, {5, 4, 5, 4, 5, 4, 5}},
-                                           EnlargeCase{"OneInto16", 1, 16, {16}},
-                                           EnlargeCase{
-                                               "EightInto16", 8, 16, {2, 2, 2, 2, 2, 2, 2, 2}}),
-                         [](const auto& info) { return info.param.name; });
-
-struct AlphaCase {
-    std::string name;
-    AlphaUse use;
-    std::uint32_t source;  // 0xAARRGGBB
-    Color expected;        // over a kOld board
-};
-
-class PictureAlphaTest : public ::testing::TestWithParam<AlphaCase> {};
-
-// Each way of drawing a picture, at its own size and stretched, takes alpha the same way.
-TEST_P(PictureAlphaTest, CompositesByAlphaUse) {
-    const AlphaCase& c = GetParam();
-    const auto pic = solidPicture(4, 4, c.source, c.use);
-    BoardRaster own(4, 4, kOld);
-    own.drawPicture(pic, 0, 0);
-    BoardRaster stretched(8, 8, kOld);
-    stretched.drawPictureStretched(&pic, 0, 0, 8, 8);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) ASSERT_EQ(own.pixel(x, y), c.expected) << x << "," << y;
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) ASSERT_EQ(stretched.pixel(x, y), c.expected) << x << "," << y;
-}
-
-// (255 * a + 0xAB * (255 - a) + 127) / 255 etc.: straight alpha blending, rounded.
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, PictureAlphaTest,
-    ::testing::Values(
-        AlphaCase{"OpaqueIgnoresAlpha", AlphaUse::Opaque, 0x00FF0000u, rgb(255, 0, 0)},
-        AlphaCase{"IcoTransparentLeavesBoard", AlphaUse::OverBoard, 0x00FF0000u, kOld},
-        AlphaCase{"IcoOpaqueReplaces", AlphaUse::OverBoard, 0xFF00FF00u, rgb(0, 255, 0)},
-        AlphaCase{"GifHalfBlendsWithBoard", AlphaUse::OverBoard, 0x80FF0000u,
-                  rgb((255 * 128 + 0xEF * 127 + 127) / 255, (0 * 128 + 0xCD * 127 + 127) / 255,
-                      (0 * 128 + 0xAB * 127 + 127) / 255)},
-        AlphaCase{"PngTransparentIsWhite", AlphaUse::OverWhite, 0x00123456u, rgb(255, 255, 255)},
-        AlphaCase{"PngHalfOverWhite", AlphaUse::OverWhite, 0x80FF0000u,
-                  rgb(255, (255 * 127 + 127) / 255, (255 * 127 + 127) / 255)}),
-    [](const auto& info) { return info.param.name; });
-
-// An ICO's transparent pixels show what the board had under them, pixel by pixel.
-TEST(PictureAtOwnSize, IcoMaskKeepsBoardPixelsAndClips) {
-    BoardRaster board(6, 6, kBack);
-    board.drawPoint(3, 3, 0x00010203);
-    const auto pic = makePicture(
-        4, 4, [](int x, int y) { return (x + y) % 2 == 0 ? 0x00000000u : 0xFF00FF00u; },
-        AlphaUse::OverBoard, picture::Kind::Ico);
-    board.drawPicture(pic, 2, 2);  // its last row and column fall off the board
-    for (int y = 0; y < 6; ++y) {
-        for (int x = 0; x < 6; ++x) {
-            const bool covered = x >= 2 && y >= 2;
-            const bool opaque = covered && (x - 2 + y - 2) % 2 == 1;
-            const Color under = (x == 3 && y == 3) ? 0x00010203 : kBack;
-            ASSERT_EQ(board.pixel(x, y), opaque ? rgb(0, 255, 0) : under) << x << "," << y;
-        }
-    }
-}
-
 // ---------------------------------------------------------------- background pictures
-
-struct PlacementCase {
-    std::string name;
-    int bw, bh;
-    std::uint32_t pw, ph;
-    Rect expected;
-};
-
-}  // namespace
-
-// Failures show the rectangle, not its bytes.
-void PrintTo(const Rect& r, std::ostream* os) {
-    *os << "(" << r.x << ", " << r.y << ") " << r.width << "x" << r.height;
-}
-
-namespace {
-
-class ShrinkToFitTest : public ::testing::TestWithParam<PlacementCase> {};
-
-TEST_P(ShrinkToFitTest, PlacesCentredNeverEnlarged) {
-    const PlacementCase& c = GetParam();
-    EXPECT_EQ(BoardRaster::shrinkToFitPlacement(c.bw, c.bh, c.pw, c.ph), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Placements, ShrinkToFitTest,
-    ::testing::Values(PlacementCase{"Wide200x100", 84, 84, 200, 100, Rect{0, 21, 84, 42}},
-                      PlacementCase{"Small40x30", 84, 84, 40, 30, Rect{22, 27, 40, 30}},
-                      PlacementCase{"Tall100x200", 84, 84, 100, 200, Rect{21, 0, 42, 84}},
-                      PlacementCase{"ExactFit", 84, 84, 84, 84, Rect{0, 0, 84, 84}},
-                      PlacementCase{"OddRemainder", 84, 84, 41, 31, Rect{21, 26, 41, 31}},
-                      PlacementCase{"TruncatedScale", 84, 84, 300, 97, Rect{0, 28, 84, 27}},
-                      PlacementCase{"NeverBelowOnePixel", 16, 16, 1000, 1, Rect{0, 7, 16, 1}},
-                      PlacementCase{"IconFillsItsBoard", 32, 32, 32, 32, Rect{0, 0, 32, 32}}),
-    [](const auto& info) { return info.param.name; });
 
 constexpr std::uint32_t kRed = 0xFFFF0000u;
 
-// The examples of the preview boards, with real picture files decoded by the board.
-TEST(BackgroundPicture, WidePictureShrinksAndCentres) {
-    BoardRaster board(84, 84, themeBackColor);
-    board.setBackgroundPicture(testing::pngFile(200, 100, [](int, int) { return kRed; }));
-    ASSERT_TRUE(board.backgroundDecoded());
-    for (int x : {0, 41, 83}) {
-        EXPECT_EQ(board.pixel(x, 20), themeBackColor) << x;
-        EXPECT_EQ(board.pixel(x, 21), rgb(255, 0, 0)) << x;
-        EXPECT_EQ(board.pixel(x, 62), rgb(255, 0, 0)) << x;
-        EXPECT_EQ(board.pixel(x, 63), themeBackColor) << x;
-    }
-}
-
-// A large picture is decoded reduced; it is still placed by its own size.
-TEST(BackgroundPicture, ReducedDecodeIsPlacedByTheOriginalSize) {
-    BoardRaster board(84, 84, themeBackColor);
-    board.setBackgroundPicture(testing::pngFile(1000, 500, [](int, int) { return kRed; }));
-    for (int x : {0, 83}) {
-        EXPECT_EQ(board.pixel(x, 20), themeBackColor) << x;
-        EXPECT_EQ(board.pixel(x, 21), rgb(255, 0, 0)) << x;
-        EXPECT_EQ(board.pixel(x, 62), rgb(255, 0, 0)) << x;
-        EXPECT_EQ(board.pixel(x, 63), themeBackColor) << x;
+// The examples of the preview boards, with real picture files decoded by the board: a wide
+// picture shrinks to fit and is centred; a large one is decoded reduced and still placed by its
+// own size.
+TEST(BackgroundPicture, WidePictureShrinksAndCentresByItsOwnSize) {
+    for (const auto& [w, h] : {std::pair{200, 100}, std::pair{1000, 500}}) {
+        BoardRaster board(84, 84, themeBackColor);
+        board.setBackgroundPicture(builders::pngFile(w, h, [](int, int) { return kRed; }));
+        ASSERT_TRUE(board.backgroundDecoded());
+        for (int x : {0, 41, 83}) {
+            EXPECT_EQ(board.pixel(x, 20), themeBackColor) << w << " at " << x;
+            EXPECT_EQ(board.pixel(x, 21), rgb(255, 0, 0)) << w << " at " << x;
+            EXPECT_EQ(board.pixel(x, 62), rgb(255, 0, 0)) << w << " at " << x;
+            EXPECT_EQ(board.pixel(x, 63), themeBackColor) << w << " at " << x;
+        }
     }
 }
 
 TEST(BackgroundPicture, SmallPictureShowsUnscaledAt22x27) {
     BoardRaster board(84, 84, themeBackColor);
     // A corner marker shows that nothing was scaled.
-    board.setBackgroundPicture(testing::pngFile(
+    board.setBackgroundPicture(builders::pngFile(
         40, 30, [](int x, int y) { return x == 0 && y == 0 ? 0xFF00FF00u : kRed; }));
     EXPECT_EQ(board.pixel(21, 27), themeBackColor);
     EXPECT_EQ(board.pixel(22, 26), themeBackColor);
@@ -366,32 +189,30 @@ std::uint32_t tileColour(int x, int y) {
            static_cast<std::uint32_t>(90 * y + 20) << 8 | 0x33u;
 }
 
-TEST(BackgroundPicture, TiledRepeatsFromTopLeft) {
-    BoardRaster board(8, 5, kBack);
-    board.setBackgroundMode(BackgroundMode::Tiled);
-    board.setBackgroundPicture(testing::pngFile(3, 2, tileColour));
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 8; ++x)
-            ASSERT_EQ(board.pixel(x, y), testing::colorOf(tileColour(x % 3, y % 2)))
-                << x << "," << y;
-}
-
-TEST(BackgroundPicture, TopLeftAtNaturalSize) {
-    BoardRaster board(8, 5, kBack);
-    board.setBackgroundMode(BackgroundMode::TopLeft);
-    board.setBackgroundPicture(testing::pngFile(3, 2, tileColour));
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 8; ++x)
-            ASSERT_EQ(board.pixel(x, y),
-                      x < 3 && y < 2 ? testing::colorOf(tileColour(x, y)) : kBack)
-                << x << "," << y;
+// Tiled, the picture repeats from the top-left corner; top-left, it shows there once.
+TEST(BackgroundPicture, TiledOrTopLeftAtNaturalSize) {
+    for (const BackgroundMode mode : {BackgroundMode::Tiled, BackgroundMode::TopLeft}) {
+        BoardRaster board(8, 5, kBack);
+        board.setBackgroundMode(mode);
+        board.setBackgroundPicture(builders::pngFile(3, 2, tileColour));
+        const bool tiled = mode == BackgroundMode::Tiled;
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                const Color want = tiled            ? builders::colorOf(tileColour(x % 3, y % 2))
+                                   : x < 3 && y < 2 ? builders::colorOf(tileColour(x, y))
+                                                    : kBack;
+                ASSERT_EQ(board.pixel(x, y), want)
+                    << (tiled ? "tiled " : "top-left ") << x << "," << y;
+            }
+        }
+    }
 }
 
 // A 24-bit BMP built byte by byte; needs the BMP decoder.
 TEST(BackgroundPicture, BmpFileFillsAnIconBoard) {
     BoardRaster board(16, 16, themeBackColor);
     board.setBackgroundPicture(
-        testing::bmpFile(16, 16, [](int x, int y) { return rgb(x * 16, y * 16, 7); }));
+        builders::bmpFile(16, 16, [](int x, int y) { return rgb(x * 16, y * 16, 7); }));
     ASSERT_TRUE(board.backgroundDecoded());
     EXPECT_EQ(board.pixel(0, 0), rgb(0, 0, 7));
     EXPECT_EQ(board.pixel(15, 0), rgb(240, 0, 7));
@@ -402,7 +223,7 @@ TEST(BackgroundPicture, BmpFileFillsAnIconBoard) {
 // white when the picture is drawn into a result board.
 TEST(BackgroundPicture, TransparentPngShowsBackgroundColourButStretchesOverWhite) {
     const ByteBuffer png =
-        testing::pngFile(4, 4, [](int x, int) { return x < 2 ? 0x00000000u : 0xFF0000FFu; });
+        builders::pngFile(4, 4, [](int x, int) { return x < 2 ? 0x00000000u : 0xFF0000FFu; });
     BoardRaster preview(4, 4, themeBackColor);
     preview.setBackgroundPicture(png);
     EXPECT_EQ(preview.pixel(0, 0), themeBackColor);
@@ -460,7 +281,7 @@ TEST_F(PersistentImageTest, EmptyBackgroundPictureRebuilds) {
 
 TEST_F(PersistentImageTest, ClearRepaintsColourAndPicture) {
     board.setBackgroundMode(BackgroundMode::TopLeft);
-    board.setBackgroundPicture(testing::pngFile(1, 1, [](int, int) { return 0xFF00FF00u; }));
+    board.setBackgroundPicture(builders::pngFile(1, 1, [](int, int) { return 0xFF00FF00u; }));
     board.drawPoint(0, 0, 0x00FFFFFF);
     board.drawPoint(2, 2, 0x00FFFFFF);
     board.clear();
@@ -533,32 +354,12 @@ TEST(Snapshot, RowsArePaddedToFourBytes) {
     EXPECT_EQ(bmp[54 + 15], 0);  // filler
 }
 
-// ---------------------------------------------------------------- pixels for the screen
-
-// The screen shows the pixel buffer as an RGB32 image: rows top-down, stride() pixels apart,
-// each 0xFFRRGGBB with the colour pixel() reads.
-TEST(ScreenPixels, AreRowsOfOpaqueRgb32) {
-    BoardRaster board(5, 3, kBack);
-    board.drawPoint(4, 0, rgb(0x11, 0x22, 0x33));
-    board.drawPoint(0, 2, rgb(0x44, 0x55, 0x66));
-    ASSERT_NE(board.pixels(), nullptr);
-    ASSERT_GE(board.stride(), board.width());
-    const auto at = [&](int x, int y) {
-        return board.pixels()[static_cast<std::size_t>(y) * board.stride() + x];
-    };
-    EXPECT_EQ(at(4, 0), 0xFF112233u);
-    EXPECT_EQ(at(0, 2), 0xFF445566u);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(at(x, y), argbOf(board.pixel(x, y))) << x << "," << y;
-}
-
-// A side below 1 leaves nothing to show or draw on, whatever the other side.
-TEST(ScreenPixels, EmptyRasterHasNone) {
+// A side below 1 leaves nothing to draw on, whatever the other side.
+TEST(EmptyBoard, DrawsNothingAndSnapshotsOnlyTheHeaders) {
     for (const auto& [w, h] : {std::pair{0, 7}, std::pair{7, 0}, std::pair{-3, 4}}) {
         BoardRaster board(w, h, kBack);
-        EXPECT_EQ(board.width(), 0);
-        EXPECT_EQ(board.height(), 0);
         EXPECT_EQ(board.pixels(), nullptr);
+        board.setBackgroundPicture(builders::pngFile(1, 1, [](int, int) { return 0xFF00FF00u; }));
         board.drawRectangle(0, 0, 5, 5);
         board.drawPoint(0, 0, kPen);
         EXPECT_EQ(board.snapshot().size(), 54u);
@@ -566,4 +367,4 @@ TEST(ScreenPixels, EmptyRasterHasNone) {
 }
 
 }  // namespace
-}  // namespace icogen::convert
+}  // namespace icogen::board

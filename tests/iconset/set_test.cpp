@@ -1,0 +1,136 @@
+// The set's words and files: platform lists, the texts' escaping, and writing many files all or
+// nothing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "convert/file_read.h"
+#include "convert/temp_folder.h"
+#include "iconset/platforms.h"
+#include "iconset/texts.h"
+#include "iconset/write_set.h"
+
+namespace icogen::iconset {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+
+TEST(Platforms, ListsAreReadInTheirOwnOrderOnce) {
+    using P = Platform;
+    struct Case {
+        const char* text;
+        std::optional<std::vector<Platform>> platforms;
+    };
+    const std::vector<Platform> all(kAllPlatforms.begin(), kAllPlatforms.end());
+    const Case cases[] = {
+        {"all", all},
+        {"ios,windows", std::vector{P::Windows, P::Ios}},
+        {"web,web", std::vector{P::Web}},
+        {"web,all", all},
+        {"macos,linux,android", std::vector{P::Macos, P::Linux, P::Android}},
+        {"", std::nullopt},
+        {"web,", std::nullopt},
+        {",web", std::nullopt},
+        {"Web", std::nullopt},
+        {"web ,ios", std::nullopt},
+        {"iphone", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parsePlatforms(c.text), c.platforms) << c.text;
+}
+
+TEST(Texts, NamesAndAddressesAreEscapedWhereTheyLand) {
+    EXPECT_EQ(jsonString("My \"App\" \\ 1\n\x01"), "\"My \\\"App\\\" \\\\ 1\\u000a\\u0001\"");
+    EXPECT_EQ(jsonString("图标 ✓"), "\"图标 ✓\"");
+    EXPECT_EQ(htmlAttribute("/a&b/\"x\"<y>/"), "/a&amp;b/&quot;x&quot;&lt;y&gt;/");
+    EXPECT_EQ(colorText(0x0A0B0C), "#0A0B0C");
+    EXPECT_EQ(webFolder("/static"), "/static/");
+    EXPECT_EQ(webFolder("/"), "/");
+    const std::string head = headTags("/a&b", false);
+    EXPECT_EQ(head.find("icon.svg"), std::string::npos);
+    EXPECT_NE(head.find("href=\"/a&amp;b/favicon.ico\" sizes=\"32x32\""), std::string::npos);
+    const std::string manifest = webManifest("Q\"", "/p", 0xFFFFFF);
+    EXPECT_NE(manifest.find("\"name\": \"Q\\\"\""), std::string::npos);
+    EXPECT_NE(manifest.find("\"start_url\": \"/p/\""), std::string::npos);
+}
+
+class WritingASet : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    std::string path(const std::string& name) const { return dir.filePath(name); }
+    // Every file and folder under the set's folder, relative, hidden ones included.
+    std::vector<std::string> tree() const {
+        std::vector<std::string> names;
+        if (!fs::exists(path("set"))) return names;
+        for (const auto& e : fs::recursive_directory_iterator(path("set")))
+            names.push_back(e.path().lexically_relative(path("set")).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::vector<MadeFile> files(std::size_t bigSize) {
+        return {{"web/a.txt", ByteBuffer(10, 'a')},
+                {"web/deep/b.bin", ByteBuffer(bigSize, 'b')},
+                {"c.txt", ByteBuffer(3, 'c')}};
+    }
+    TempFolder dir;
+};
+
+TEST_F(WritingASet, EveryFileLandsAndNoTemporaryFileStays) {
+    const SetWriteResult r = writeSet(path("set"), files(1000));
+    ASSERT_TRUE(r.ok()) << r.path;
+    EXPECT_EQ(tree(), (std::vector<std::string>{"c.txt", "web", "web/a.txt", "web/deep",
+                                                "web/deep/b.bin"}));
+    EXPECT_EQ(convert::readFileBytes(path("set/web/deep/b.bin")), ByteBuffer(1000, 'b'));
+}
+
+// A disk that fills up in the middle: files larger than the limit cannot be written.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previous_);
+    }
+
+  private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_F(WritingASet, AFailureInTheMiddleLeavesEverythingAsItWas) {
+    // One folder and one file of the set exist before.
+    fs::create_directories(path("set/web"));
+    test::putFile(path("set/web/a.txt"), ByteBuffer(4, 'x'));
+    const auto before = tree();
+    SetWriteResult r;
+    {
+        FileSizeLimit limit(64 * 1024);
+        r = writeSet(path("set"), files(256 * 1024));
+    }
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.path, path("set") + "/web/deep/b.bin");
+    EXPECT_EQ(tree(), before) << "no temporary file, no new folder";
+    EXPECT_EQ(convert::readFileBytes(path("set/web/a.txt")), ByteBuffer(4, 'x'));
+}
+
+TEST_F(WritingASet, AFolderThatCannotBeMadeIsNamedAndTheFoldersMadeAreRemoved) {
+    fs::create_directories(path("set"));
+    test::putFile(path("set/web"), ByteBuffer(1, 'w'));  // a file where a folder must be
+    const SetWriteResult r = writeSet(path("set"), files(10));
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.path, path("set") + "/web");
+    EXPECT_EQ(tree(), std::vector<std::string>{"web"});
+}
+
+}  // namespace
+}  // namespace icogen::iconset
