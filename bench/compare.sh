@@ -4,22 +4,26 @@
 #            against libjpeg-turbo's `djpeg -scale 1/8` on the same file (target <= 1.2x);
 #   classic  --size 16,32 on three large pictures against ImageMagick and Pillow;
 #   modern   --sizes 16,24,32,48,64,128,256 on the JPEG and the PNG against ImageMagick's
-#            icon:auto-resize and Pillow, the 400 Mpx PNG's peak memory, a logo SVG's time.
+#            icon:auto-resize and Pillow, the 400 Mpx PNG's peak memory, a logo SVG's time;
+#   sets     --set all against `tauri icon` (npm @tauri-apps/cli, target >= 3x) and --set web
+#            against the favicons package (target >= 2x) on a 1024x1024 PNG logo and an SVG logo,
+#            and the sizes of the published PNGs (apple-touch 180, 192, 512) against favicons'.
 #
 #   bench/compare.sh [ICOGEN_CONVERT]      (default: build/bin/icogen-convert; use a Release build)
 #
 # Environment: RUNS (runs per tool and picture, default 5; the 20000x20000 picture gets
 # max(3, RUNS/2)), BENCH_DIR (where the pictures are made and kept, default /tmp/icogen-bench),
-# PARTS (which of "startup classic modern" to run, default all three).
+# PARTS (which of "startup classic modern sets" to run, default all four).
 # The peers are Debian packages (imagemagick, python3-pil, time, libjpeg-turbo-progs) installed
-# here when missing; they are not needed by the tests.
+# here when missing, and for the sets npm packages installed into $BENCH_DIR/peers; none of them
+# is needed by the tests or the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 icogen=$(realpath "${1:-build/bin/icogen-convert}")
 runs=${RUNS:-5}
 dir=${BENCH_DIR:-/tmp/icogen-bench}
-parts=${PARTS:-startup classic modern}
+parts=${PARTS:-startup classic modern sets}
 part() { [[ " $parts " == *" $1 "* ]]; }
 [ -x "$icogen" ] || { echo "no icogen-convert at $icogen: build it first (Release)" >&2; exit 2; }
 
@@ -279,6 +283,103 @@ print(f"400 Mpx PNG peak {mh:.1f} MiB (<= {limit:.1f}), SVG {ts:.3f} s (<= 0.3):
       f"{'met' if ok else 'MISSED'}", file=sys.stderr)
 sys.exit(0 if ok else 1)
 PY
+fi
+
+# --- icon sets: every platform's icons, against tauri icon and the favicons package -----------
+if part sets; then
+    peers=$dir/peers
+    if [ ! -x "$peers/node_modules/.bin/tauri" ] || [ ! -d "$peers/node_modules/favicons" ]; then
+        echo "installing the peers with npm into $peers" >&2
+        mkdir -p "$peers"
+        (cd "$peers" && npm install --no-audit --no-fund --silent @tauri-apps/cli favicons >/dev/null)
+    fi
+    cat >"$peers/favicons.mjs" <<'JS'
+// node favicons.mjs PICTURE FOLDER: the favicons package's web icons and files, written out.
+import { favicons } from "favicons";
+import { mkdir, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+const [picture, folder] = process.argv.slice(2);
+const made = await favicons(picture, {
+    path: "/",
+    icons: { android: true, appleIcon: true, appleStartup: false, favicons: true, windows: false, yandex: false },
+});
+await mkdir(folder, { recursive: true });
+await Promise.all([...made.images, ...made.files].map((f) => writeFile(join(folder, f.name), f.contents)));
+await writeFile(join(folder, "head.html"), made.html.join("\n"));
+JS
+    setlogo=$dir/set-logo.png
+    setsvg=$dir/set-logo.svg
+    "$python" - "$setlogo" "$setsvg" <<'PY'
+import math, sys
+from PIL import Image, ImageDraw
+im = Image.new("RGBA", (1024, 1024), (0, 0, 0, 0))
+d = ImageDraw.Draw(im)
+d.rounded_rectangle((64, 64, 960, 960), radius=192, fill=(30, 140, 200, 255))
+d.ellipse((240, 240, 784, 784), outline=(255, 255, 255, 255), width=64)
+d.polygon([(340, 660), (512, 300), (684, 660)], fill=(255, 136, 0, 220))
+im.save(sys.argv[1])
+parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="512" height="512" viewBox="0 0 512 512">',
+         '<defs><linearGradient id="g" x1="0" y1="0" x2="1" y2="1">'
+         '<stop offset="0" stop-color="#3a7bd5"/><stop offset="1" stop-color="#00d2ff"/>'
+         '</linearGradient></defs>',
+         '<rect x="32" y="32" width="448" height="448" rx="96" fill="url(#g)"/>']
+for i in range(24):
+    a = i * math.pi / 12
+    parts.append(f'<circle cx="{256 + 150 * math.cos(a):.1f}" cy="{256 + 150 * math.sin(a):.1f}" '
+                 f'r="{12 + i % 5 * 4}" fill="#fff" fill-opacity="{0.3 + i % 4 * 0.2:.1f}"/>')
+parts.append('<path d="M160 352 L256 128 L352 352 Z" fill="none" stroke="#fff" stroke-width="28" '
+             'stroke-linejoin="round"/>')
+parts.append('</svg>')
+open(sys.argv[2], "w").write("\n".join(parts) + "\n")
+PY
+    tauri=$peers/node_modules/.bin/tauri
+    {
+        echo
+        echo "| picture | command | median wall time (s) | median CPU time (s) | median peak RSS (MiB) | wall time / icogen-convert's |"
+        echo "|---|---|---|---|---|---|"
+    } >>"$report"
+    for picture in "$setlogo" "$setsvg"; do
+        echo "timing icon sets from $(basename "$picture"), $runs runs of each tool, taking turns" >&2
+        rm -f "$out"/{s-icogen,s-tauri,w-icogen,w-favicons}.txt
+        for ((i = 0; i < runs; i++)); do
+            rm -rf "$out/set" "$out/tauri" "$out/web" "$out/favicons"
+            once s-icogen "$icogen" --set all -o "$out/set" "$picture"
+            once s-tauri "$tauri" icon "$picture" -o "$out/tauri"
+            once w-icogen "$icogen" --set web -o "$out/web" "$picture"
+            once w-favicons node "$peers/favicons.mjs" "$picture" "$out/favicons"
+        done
+        "$python" - "$report" "$(basename "$picture")" "$out" <<'PY' || status=1
+import os, statistics, sys
+report, name, out = sys.argv[1:]
+def medians(tool):
+    rows = [[float(v) for v in line.split()] for line in open(f"{out}/{tool}.txt")]
+    return (statistics.median(r[0] for r in rows), statistics.median(r[1] + r[2] for r in rows),
+            statistics.median(r[3] for r in rows) / 1024)
+m = {t: medians(t) for t in ("s-icogen", "s-tauri", "w-icogen", "w-favicons")}
+label = {"s-icogen": "icogen-convert --set all", "s-tauri": "tauri icon",
+         "w-icogen": "icogen-convert --set web", "w-favicons": "favicons (web icons)"}
+base = {"s-icogen": "s-icogen", "s-tauri": "s-icogen", "w-icogen": "w-icogen", "w-favicons": "w-icogen"}
+with open(report, "a") as f:
+    for tool, (t, c, r) in m.items():
+        f.write(f"| {name} | {label[tool]} | {t:.3f} | {c:.3f} | {r:.1f} | {t / m[base[tool]][0]:.2f} |\n")
+# The published PNGs against favicons' files of the same size.
+pairs = [("apple-touch-icon.png", "apple-touch-icon.png"), ("icon-192.png", "android-chrome-192x192.png"),
+         ("icon-512.png", "android-chrome-512x512.png")]
+sizes_ok = True
+with open(report, "a") as f:
+    for ours, theirs in pairs:
+        a, b = os.path.getsize(f"{out}/web/web/{ours}"), os.path.getsize(f"{out}/favicons/{theirs}")
+        sizes_ok = sizes_ok and a <= b
+        f.write(f"| {name} | {ours}: {a} bytes, favicons' {theirs}: {b} bytes | | | | {b / a:.2f} |\n")
+all_ratio = m["s-tauri"][0] / m["s-icogen"][0]
+web_ratio = m["w-favicons"][0] / m["w-icogen"][0]
+ok = all_ratio >= 3 and web_ratio >= 2 and sizes_ok
+print(f"{name}: tauri/icogen {all_ratio:.2f} (target >= 3), favicons/icogen {web_ratio:.2f} "
+      f"(target >= 2), PNGs no larger than favicons': {sizes_ok}: {'met' if ok else 'MISSED'}",
+      file=sys.stderr)
+sys.exit(0 if ok else 1)
+PY
+    done
 fi
 
 cat "$report"

@@ -7,6 +7,10 @@
 # malformed and questionable alike), each behind one leading byte that picks the size hint
 # (the target's first byte), cycling through the four choices. The corpus has no SVG: svg/
 # gets the documents in fuzz/svg-seeds/ (plain and gzip-compressed), each with every hint.
+# jpeg-dc/ is for jpeg_dc_fuzzer, whose input is the file alone (no leading byte): every JPEG
+# with a progressive frame header (SOF2) the manifests list, and when jpegtran is installed
+# (Debian: libjpeg-turbo-progs) a progressive copy of every JPEG, with and without restart
+# markers.
 set -euo pipefail
 
 dest=${1:?usage: seed-corpus.sh <destination> [format]}
@@ -23,11 +27,46 @@ else
     echo "no wider picture collection at $wider: seeding from tests/data/corpus only" >&2
 fi
 
-formats=(bmp jpeg png gif ico cur pcx svg)
+formats=(bmp jpeg png gif ico cur pcx svg jpeg-dc)
 if [ -n "$only" ]; then
     case " ${formats[*]} " in *" $only "*) formats=("$only") ;;
         *) echo "unknown format '$only' (one of ${formats[*]})" >&2; exit 1 ;; esac
 fi
+
+# The JPEGs of every collection, one path a line.
+jpegsListed() {
+    local testdata path kind
+    for testdata in "${collections[@]}"; do
+        while IFS=$'\t' read -r path kind _; do
+            [ "$kind" = jpeg ] && echo "$testdata/$path"
+        done < <(tail -n +2 "$testdata/MANIFEST.tsv")
+    done
+}
+
+# Copies the progressive JPEGs into $1 as they are, and progressive copies of the others.
+seedProgressive() {
+    local out=$1 n=0 made=0 file name
+    local scratch
+    scratch=$(mktemp)
+    while IFS= read -r file; do
+        if LC_ALL=C grep -qaP '\xFF\xC2' "$file"; then
+            name=$(sha1sum < "$file" | cut -c1-16)
+            [ -e "$out/$name" ] || { cp "$file" "$out/$name"; n=$((n + 1)); }
+        fi
+        command -v jpegtran >/dev/null || continue
+        for restart in "" 2B; do
+            jpegtran -progressive ${restart:+-restart $restart} "$file" > "$scratch" 2>/dev/null ||
+                continue
+            [ -s "$scratch" ] || continue
+            name=$(sha1sum < "$scratch" | cut -c1-16)
+            [ -e "$out/$name" ] || { cp "$scratch" "$out/$name"; made=$((made + 1)); }
+        done
+    done < <(jpegsListed)
+    rm -f "$scratch"
+    command -v jpegtran >/dev/null ||
+        echo "jpegtran is not installed: no progressive copies of baseline JPEGs" >&2
+    echo "jpeg-dc: $n progressive JPEGs and $made progressive copies in $out"
+}
 
 for format in "${formats[@]}"; do
     mkdir -p "$dest/$format"
@@ -41,6 +80,10 @@ for format in "${formats[@]}"; do
             done
         done
         echo "svg: $n seeds in $dest/svg"
+        continue
+    fi
+    if [ "$format" = jpeg-dc ]; then
+        seedProgressive "$dest/jpeg-dc"
         continue
     fi
     n=0

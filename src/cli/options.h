@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,10 +26,10 @@ enum class Mode {
 // What --set and its options ask for.
 struct SetOptions {
     std::vector<iconset::Platform> platforms;
-    std::optional<std::string> name;    // --name; by default the picture's name
+    std::optional<std::string> name;      // --name; by default the picture's name
     std::uint32_t background = 0xFFFFFF;  // --background, 0xRRGGBB
-    std::uint32_t padding = 10;         // --padding, percent of the side on each side
-    std::string webPath = "/";          // --web-path
+    std::uint32_t padding = 10;           // --padding, percent of the side on each side
+    std::string webPath = "/";            // --web-path
 };
 
 struct Options {
@@ -41,7 +41,7 @@ struct Options {
     picture::Fit fit = picture::Fit::Contain;
     bool png = false;                                            // every size stored as PNG
     std::vector<std::pair<std::uint32_t, std::string>> sources;  // --source SIZE=PICTURE
-    SetOptions set;  // Mode::Set
+    SetOptions set;                                              // Mode::Set
     std::optional<std::string> output;
     bool force = false;
     bool help = false;

@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <map>
 
+#include "convert/picture_source.h"
 #include "icon/modern_icon.h"
 #include "icon/png_image.h"
-#include "convert/picture_source.h"
 
 namespace icogen::convert {
 namespace {
 
-using picture::DecodeResult;
 using picture::Failure;
-using picture::Fit;
-using picture::Picture;
 
 std::string sideText(std::uint64_t width, std::uint64_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
@@ -85,15 +82,18 @@ Extraction extractImages(std::span<const std::uint8_t> iconBytes) {
         ExtractedImage image;
         image.index = e.index;
         image.suffix = e.width == e.height ? std::to_string(e.width) : sideText(e.width, e.height);
-        if (const int n = ++seen[image.suffix]; n > 1) image.suffix += "-" + std::to_string(n);
+        if (const int n = ++seen[image.suffix]; n > 1) {
+            image.suffix += '-';
+            image.suffix += std::to_string(n);
+        }
         if (e.problem) {
             image.failure = e.problem;
         } else {
-            DecodeResult r = picture::decodeIconEntry(iconBytes, e.index);
+            picture::DecodeResult r = picture::decodeIconEntry(iconBytes, e.index);
             if (!r) {
                 image.failure = r.failure;
             } else {
-                const Picture& p = *r.picture;
+                const picture::Picture& p = *r.picture;
                 image.png = icon::encodePng(p.pixelWidth, p.pixelHeight, p.pixels);
                 if (image.png.empty()) image.failure = Failure::TooLarge;
             }

@@ -222,6 +222,14 @@ picture::Result<const Picture*> PictureSource::rasterFor(std::uint32_t side) {
     return picture::fail(firstFailure.value_or(Failure::Corrupt));
 }
 
+bool PictureSource::prepareForThreads() {
+    if (!kind_ || *kind_ == picture::Kind::Svg || *kind_ == picture::Kind::Ico ||
+        *kind_ == picture::Kind::Cur || *kind_ == picture::Kind::Icns)
+        return false;
+    (void)shape();  // decodes too
+    return true;
+}
+
 picture::Result<PictureShape> PictureSource::shape() {
     if (shape_) return *shape_;
     if (kind_ == picture::Kind::Svg) {
@@ -244,8 +252,7 @@ picture::Result<PictureShape> PictureSource::shape() {
     return *shape_;
 }
 
-DrawnPixels PictureSource::drawRegion(const PixelRegion& region, std::uint32_t w,
-                                      std::uint32_t h) {
+DrawnPixels PictureSource::drawRegion(const PixelRegion& region, std::uint32_t w, std::uint32_t h) {
     if (kind_ == picture::Kind::Svg) {
         const auto opened = svgDocument();
         if (!opened) return failed(opened.failure);

@@ -53,6 +53,12 @@ class PictureSource {
     // The picture fitted into a side x side square as `fit` says.
     DrawnPixels imageFor(std::uint32_t side);
 
+    // Decodes a raster picture and measures its shape now, so that imageFor, shape and
+    // drawRegion then only read and may be called from several threads at once. False for the
+    // kinds read on demand (SVG, and icon files, whose images are decoded as sizes ask for
+    // them): each thread needs a source of its own for those.
+    bool prepareForThreads();
+
     // The visible content; computed once.
     picture::Result<PictureShape> shape();
 

@@ -6,12 +6,12 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
-#include <thread>
 
 #include "convert/picture_source.h"
 #include "icon/icns.h"
 #include "icon/modern_icon.h"
 #include "icon/png_image.h"
+#include "iconset/parallel.h"
 #include "picture/svg.h"
 
 namespace icogen::iconset {
@@ -19,21 +19,6 @@ namespace {
 
 using picture::Failure;
 using Images = std::map<ImageKey, std::vector<std::uint32_t>>;
-
-// Runs job(0) .. job(count - 1) on every core; each job's failure is its own to record.
-template <typename Job>
-void onAllCores(std::size_t count, const Job& job) {
-    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1,
-                                                        std::max<std::size_t>(count, 1));
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < count; i = next++) job(i);
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads) t.join();
-}
 
 // A file's bytes from its images; empty when it cannot be made (memory, libpng).
 ByteBuffer encodeFile(const PlannedFile& file, const Images& images,
@@ -80,16 +65,51 @@ MadeSet makeSet(const std::vector<PlannedFile>& plan, const SetInput& input) {
             own[s.side] =
                 std::make_unique<convert::PictureSource>(s.bytes, s.side, input.fit, input.limits);
         Images images;
+        std::vector<ImageKey> mainKeys;
+        // The images of the --source pictures first, here: small, and each its own picture.
         for (const ImageKey& key : keys) {
             const auto mine = key.layout == Layout::Plain ? own.find(key.side) : own.end();
-            convert::PictureSource& source = mine != own.end() ? *mine->second : main;
-            convert::DrawnPixels drawn = drawLayout(source, key.layout, key.side, input.look);
+            if (mine == own.end()) {
+                mainKeys.push_back(key);
+                continue;
+            }
+            convert::DrawnPixels drawn =
+                drawLayout(*mine->second, key.layout, key.side, input.look);
             if (drawn.pixels.empty()) {
                 made.failure = drawn.failure;
-                if (mine != own.end()) made.failedSource = key.side;
+                made.failedSource = key.side;
                 return made;
             }
             images.emplace(key, std::move(drawn.pixels));
+        }
+        // The main picture's on every core, the largest first: a raster picture decoded once and
+        // shared, an SVG or an icon file opened once a thread.
+        std::reverse(mainKeys.begin(), mainKeys.end());
+        const std::size_t workers = std::min(coreCount(), mainKeys.size());
+        const bool shared = main.prepareForThreads();
+        std::vector<std::unique_ptr<convert::PictureSource>> extra;
+        std::vector<convert::PictureSource*> sources{&main};
+        for (std::size_t w = 1; w < workers; ++w) {
+            if (!shared)
+                extra.push_back(std::make_unique<convert::PictureSource>(input.picture, largest,
+                                                                         input.fit, input.limits));
+            sources.push_back(shared ? &main : extra.back().get());
+        }
+        std::vector<convert::DrawnPixels> drawn(mainKeys.size());
+        forEachIndex(mainKeys.size(), workers, [&](std::size_t i, std::size_t worker) {
+            try {
+                drawn[i] =
+                    drawLayout(*sources[worker], mainKeys[i].layout, mainKeys[i].side, input.look);
+            } catch (const std::exception&) {
+                drawn[i] = {{}, Failure::TooLarge};
+            }
+        });
+        for (std::size_t i = 0; i < mainKeys.size(); ++i) {
+            if (drawn[i].pixels.empty()) {
+                made.failure = drawn[i].failure;
+                return made;
+            }
+            images.emplace(mainKeys[i], std::move(drawn[i].pixels));
         }
 
         std::vector<std::uint8_t> svg;
@@ -105,7 +125,7 @@ MadeSet makeSet(const std::vector<PlannedFile>& plan, const SetInput& input) {
 
         std::vector<MadeFile> files(plan.size());
         std::atomic<bool> failed{false};
-        onAllCores(plan.size(), [&](std::size_t i) {
+        forEachIndex(plan.size(), coreCount(), [&](std::size_t i, std::size_t) {
             try {
                 files[i] = {plan[i].path, encodeFile(plan[i], images, svg)};
                 const FileKind kind = plan[i].kind;

@@ -64,12 +64,18 @@ void addPlatform(Platform platform, const SetRequest& r, std::vector<PlannedFile
     const std::string& name = r.name;
     switch (platform) {
         case Platform::Windows:
-            out.push_back({platform, "windows/" + name + ".ico", FileKind::Ico,
-                           images(Layout::Plain, kWindowsSides), {}});
+            out.push_back({platform,
+                           "windows/" + name + ".ico",
+                           FileKind::Ico,
+                           images(Layout::Plain, kWindowsSides),
+                           {}});
             return;
         case Platform::Macos:
-            out.push_back({platform, "macos/" + name + ".icns", FileKind::Icns,
-                           images(Layout::AppleGrid, kIcnsSides), {}});
+            out.push_back({platform,
+                           "macos/" + name + ".icns",
+                           FileKind::Icns,
+                           images(Layout::AppleGrid, kIcnsSides),
+                           {}});
             for (const AppleFile& f : kIconsetFiles) {
                 const std::string points = std::to_string(f.points);
                 out.push_back(png(platform,
@@ -81,16 +87,23 @@ void addPlatform(Platform platform, const SetRequest& r, std::vector<PlannedFile
         case Platform::Linux:
             for (const std::uint32_t side : kLinuxSides) {
                 const std::string s = std::to_string(side);
-                out.push_back(png(platform, "linux/hicolor/" + s + "x" + s + "/apps/" + name + ".png",
+                out.push_back(png(platform,
+                                  "linux/hicolor/" + s + "x" + s + "/apps/" + name + ".png",
                                   Layout::Plain, side));
             }
             if (r.svg)
-                out.push_back({platform, "linux/hicolor/scalable/apps/" + name + ".svg",
-                               FileKind::Svg, {}, {}});
+                out.push_back({platform,
+                               "linux/hicolor/scalable/apps/" + name + ".svg",
+                               FileKind::Svg,
+                               {},
+                               {}});
             return;
         case Platform::Web:
-            out.push_back({platform, "web/favicon.ico", FileKind::Ico,
-                           images(Layout::Plain, kFaviconSides), {}});
+            out.push_back({platform,
+                           "web/favicon.ico",
+                           FileKind::Ico,
+                           images(Layout::Plain, kFaviconSides),
+                           {}});
             if (r.svg) out.push_back({platform, "web/icon.svg", FileKind::Svg, {}, {}});
             out.push_back(png(platform, "web/apple-touch-icon.png", Layout::OpaqueTile, 180));
             out.push_back(png(platform, "web/icon-192.png", Layout::Plain, 192));
@@ -104,21 +117,21 @@ void addPlatform(Platform platform, const SetRequest& r, std::vector<PlannedFile
             for (const Density& d : kDensities) {
                 const std::string folder = std::string("android/res/mipmap-") + d.name + "/";
                 out.push_back(png(platform, folder + "ic_launcher.png", Layout::Plain, d.launcher));
-                out.push_back(
-                    png(platform, folder + "ic_launcher_round.png", Layout::AndroidRound, d.launcher));
+                out.push_back(png(platform, folder + "ic_launcher_round.png", Layout::AndroidRound,
+                                  d.launcher));
                 out.push_back(png(platform, folder + "ic_launcher_foreground.png",
                                   Layout::AndroidForeground, d.layer));
             }
-            out.push_back(text(platform, "android/res/mipmap-anydpi-v26/ic_launcher.xml",
-                               adaptiveIconXml()));
+            out.push_back(
+                text(platform, "android/res/mipmap-anydpi-v26/ic_launcher.xml", adaptiveIconXml()));
             out.push_back(text(platform, "android/res/mipmap-anydpi-v26/ic_launcher_round.xml",
                                adaptiveIconXml()));
             out.push_back(text(platform, "android/res/values/ic_launcher_background.xml",
                                launcherBackgroundXml(r.look.background)));
             return;
         case Platform::Ios:
-            out.push_back(png(platform, "ios/AppIcon.appiconset/AppIcon-1024.png",
-                              Layout::OpaqueTile, 1024));
+            out.push_back(
+                png(platform, "ios/AppIcon.appiconset/AppIcon-1024.png", Layout::OpaqueTile, 1024));
             out.push_back(text(platform, "ios/AppIcon.appiconset/Contents.json",
                                xcodeContents("AppIcon-1024.png")));
             return;

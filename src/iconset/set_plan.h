@@ -37,10 +37,10 @@ struct PlannedFile {
 
 struct SetRequest {
     std::vector<Platform> platforms;
-    std::string name;            // file names and the manifest's name
-    Look look;                   // background colour and padding
-    std::string webPath = "/";   // where the web files are served from
-    bool svg = false;            // the picture is SVG: its scalable copies belong to the set
+    std::string name;           // file names and the manifest's name
+    Look look;                  // background colour and padding
+    std::string webPath = "/";  // where the web files are served from
+    bool svg = false;           // the picture is SVG: its scalable copies belong to the set
 };
 
 // The files of every platform asked for, in the order of the platforms, each platform's files

@@ -60,8 +60,7 @@ std::string webManifest(const std::string& name, const std::string& prefix, std:
     const std::string quotedColor = jsonString(colorText(color));
     auto icon = [](const char* file, const char* sizes, const char* purpose) {
         return std::string("    {\n      \"src\": \"") + file + "\",\n      \"sizes\": \"" + sizes +
-               "\",\n      \"type\": \"image/png\",\n      \"purpose\": \"" + purpose +
-               "\"\n    }";
+               "\",\n      \"type\": \"image/png\",\n      \"purpose\": \"" + purpose + "\"\n    }";
     };
     return "{\n"
            "  \"name\": " +
@@ -71,9 +70,8 @@ std::string webManifest(const std::string& name, const std::string& prefix, std:
            quotedName +
            ",\n"
            "  \"icons\": [\n" +
-           icon("icon-192.png", "192x192", "any") + ",\n" +
-           icon("icon-512.png", "512x512", "any") + ",\n" +
-           icon("icon-mask.png", "512x512", "maskable") +
+           icon("icon-192.png", "192x192", "any") + ",\n" + icon("icon-512.png", "512x512", "any") +
+           ",\n" + icon("icon-mask.png", "512x512", "maskable") +
            "\n"
            "  ],\n"
            "  \"start_url\": " +

@@ -1,11 +1,20 @@
 #include "iconset/write_set.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <stdexcept>
 
 #include "convert/file_system.h"
+#include "iconset/parallel.h"
 
 namespace icogen::iconset {
+namespace {
+
+// Writers at once: waiting for the disk, not computing, so more than the cores.
+constexpr std::size_t kWriters = 8;
+
+}  // namespace
 
 std::vector<std::string> foldersOf(const std::string& folder,
                                    const std::vector<std::string>& paths) {
@@ -36,19 +45,35 @@ SetWriteResult writeSet(const std::string& folder, const std::vector<MadeFile>& 
         if (!convert::makeFolders(inner, &created))
             return undo({convert::WriteStatus::CannotCreate, inner});
 
-    for (const MadeFile& f : files) {
-        const std::string target = folder + '/' + f.path;
-        convert::StageResult s = convert::stageFile(target, f.bytes);
-        if (s.status != convert::WriteStatus::Ok) return undo({s.status, target});
-        staged.push_back(std::move(s.file));
-    }
-    // Everything is written: now into place.
-    for (std::size_t i = 0; i < staged.size(); ++i) {
-        if (const auto status = convert::commitStaged(staged[i]);
-            status != convert::WriteStatus::Ok) {
-            for (std::size_t j = i; j < staged.size(); ++j) convert::discardStaged(staged[j]);
-            return {status, staged[i].target};
+    // Each file is flushed to the disk before it counts as written; the waits overlap when the
+    // files are written side by side.
+    std::vector<convert::StageResult> results(files.size());
+    forEachIndex(files.size(), kWriters, [&](std::size_t i, std::size_t) {
+        try {
+            results[i] = convert::stageFile(folder + '/' + files[i].path, files[i].bytes);
+        } catch (const std::exception&) {
+            results[i].status = convert::WriteStatus::WriteFailed;
         }
+    });
+    std::optional<SetWriteResult> failure;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (results[i].status == convert::WriteStatus::Ok)
+            staged.push_back(std::move(results[i].file));
+        else if (!failure)
+            failure = SetWriteResult{results[i].status, folder + '/' + files[i].path};
+    }
+    if (failure) return undo(*failure);
+
+    // Everything is written: now into place.
+    std::vector<convert::WriteStatus> committed(staged.size(), convert::WriteStatus::Ok);
+    forEachIndex(staged.size(), kWriters, [&](std::size_t i, std::size_t) {
+        committed[i] = convert::commitStaged(staged[i]);
+    });
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        if (committed[i] == convert::WriteStatus::Ok) continue;
+        for (std::size_t j = 0; j < staged.size(); ++j)
+            if (committed[j] != convert::WriteStatus::Ok) convert::discardStaged(staged[j]);
+        return {committed[i], staged[i].target};
     }
     return {};
 }

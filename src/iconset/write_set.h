@@ -22,6 +22,7 @@ struct SetWriteResult {
 SetWriteResult writeSet(const std::string& folder, const std::vector<MadeFile>& files);
 
 // The folders a file of the set lies in, from `folder` down: "F", "F/web", ... each once.
-std::vector<std::string> foldersOf(const std::string& folder, const std::vector<std::string>& paths);
+std::vector<std::string> foldersOf(const std::string& folder,
+                                   const std::vector<std::string>& paths);
 
 }  // namespace icogen::iconset

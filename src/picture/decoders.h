@@ -55,7 +55,7 @@ Check checkSize(std::uint64_t width, std::uint64_t height, const Limits& limits)
 // a size too large to hold, anywhere below ends the call as TooLarge. Decoders below it catch
 // nothing. No exception crosses a C library's frame on its way up: the callbacks libpng, libjpeg
 // and giflib call allocate nothing, and a longjmp never jumps over a C++ frame that owns
-// anything (see png.cpp and jpeg.cpp).
+// anything (see png.cpp and jpeg/jpeg.cpp).
 template <typename Call>
 auto runGuarded(Call&& call) -> decltype(call()) {
     try {

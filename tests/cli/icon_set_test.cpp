@@ -1,8 +1,6 @@
 // icogen-convert --set end to end: the files each platform gets from each kind of picture, the
 // options' refusals, and all or nothing on the disk.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 
 #include "cli/convert_command.h"
 #include "convert/file_read.h"
+#include "convert/file_size_limit.h"
 #include "convert/temp_folder.h"
 #include "icon/png_image.h"
 #include "picture/icon_directory.h"
@@ -356,26 +355,6 @@ TEST_F(IconSet, APictureIsNeverWrittenOver) {
     EXPECT_NE(err.find("is one of the pictures"), std::string::npos) << err;
     EXPECT_EQ(read("set/linux/hicolor/scalable/apps/logo.svg"), svg());
 }
-
-// A disk that fills up while the set is written: files larger than the limit fail.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, previous_);
-    }
-
-  private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
 
 TEST_F(IconSet, AFailureInTheMiddleLeavesTheFilesAsTheyWere) {
     const std::string picture = put("logo.png", photo());

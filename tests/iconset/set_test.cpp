@@ -1,14 +1,13 @@
 // The set's words and files: platform lists, the texts' escaping, and writing many files all or
 // nothing.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "convert/file_read.h"
+#include "convert/file_size_limit.h"
 #include "convert/temp_folder.h"
 #include "iconset/platforms.h"
 #include "iconset/texts.h"
@@ -18,6 +17,7 @@ namespace icogen::iconset {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileSizeLimit;
 using test::TempFolder;
 
 TEST(Platforms, ListsAreReadInTheirOwnOrderOnce) {
@@ -86,26 +86,6 @@ TEST_F(WritingASet, EveryFileLandsAndNoTemporaryFileStays) {
                                                 "web/deep/b.bin"}));
     EXPECT_EQ(convert::readFileBytes(path("set/web/deep/b.bin")), ByteBuffer(1000, 'b'));
 }
-
-// A disk that fills up in the middle: files larger than the limit cannot be written.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, previous_);
-    }
-
-  private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
 
 TEST_F(WritingASet, AFailureInTheMiddleLeavesEverythingAsItWas) {
     // One folder and one file of the set exist before.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/exif_orientation.h"
+#include "picture/jpeg/exif_orientation.h"
 
 namespace icogen::picture::detail {
 namespace {

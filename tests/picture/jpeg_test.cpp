@@ -22,6 +22,7 @@
 
 #include "picture/corpus.h"
 #include "picture/decoders.h"
+#include "picture/jpeg/jpeg_dc.h"
 #include "picture/picture.h"
 
 namespace icogen::picture {
@@ -43,18 +44,21 @@ struct JpegPlan {
     unsigned restartInterval = 0;
 };
 
-struct WriteError {
+// libjpeg's errors in the fixtures' own calls jump back instead of ending the program.
+struct LibjpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
 };
 
+[[noreturn]] void jumpBack(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<LibjpegError*>(cinfo->err)->jump, 1);
+}
+
 Bytes writeJpeg(const JpegPlan& s) {
     jpeg_compress_struct c{};
-    WriteError err{};
+    LibjpegError err{};
     c.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = [](j_common_ptr cinfo) {
-        std::longjmp(reinterpret_cast<WriteError*>(cinfo->err)->jump, 1);
-    };
+    err.mgr.error_exit = jumpBack;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     const int components = s.input == JCS_GRAYSCALE ? 1 : s.input == JCS_CMYK ? 4 : 3;
@@ -345,6 +349,14 @@ TEST(JpegDecode, CutShortKeepsWhatArrived) {
     }
 }
 
+// A file that fails, and why.
+struct FailureCase {
+    const char* name;
+    Bytes file;
+    Limits limits;
+    Failure failure;
+};
+
 TEST(JpegDecode, BrokenOrOversizedFilesFail) {
     const Bytes good = writeJpeg(
         {.pixel = [](std::uint32_t x, std::uint32_t y) { return rgbQuadrants(x, y, 32, 32); }});
@@ -364,13 +376,7 @@ TEST(JpegDecode, BrokenOrOversizedFilesFail) {
     Bytes precision = good;
     precision[sof + 4] = 12;
 
-    struct Case {
-        const char* name;
-        Bytes file;
-        Limits limits;
-        Failure failure;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<FailureCase> cases = {
         {"garbage after SOI", garbage, {}, Failure::Corrupt},
         {"only SOI", {0xFF, 0xD8}, {}, Failure::Corrupt},
         {"width 0", withSize(0, 32), {}, Failure::Corrupt},
@@ -379,7 +385,7 @@ TEST(JpegDecode, BrokenOrOversizedFilesFail) {
         {"beyond a pixel limit", good, {65535, 1000}, Failure::TooLarge},
         {"12-bit samples", precision, {}, Failure::Unsupported},
     };
-    for (const Case& c : cases) {
+    for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         const auto result = decode(c.file, 0, c.limits);
         EXPECT_FALSE(result);
@@ -458,27 +464,42 @@ TEST(JpegDecode, EndlessScansAreRefused) {
     }
 }
 
-// libjpeg's own decode at 1/8, as 0xAARRGGBB values.
-std::vector<std::uint32_t> libjpegEighth(const Bytes& file, std::uint32_t& w, std::uint32_t& h) {
+// libjpeg's own decode at 1/8, as 0xAARRGGBB values. The decompressor and its error state live
+// in the caller's frame, so that nothing the longjmp passes over owns anything.
+struct Reading {
     jpeg_decompress_struct d{};
-    jpeg_error_mgr err{};
-    d.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, file.data(), static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&d, TRUE);
-    d.scale_num = 1;
-    d.scale_denom = 8;
-    d.out_color_space = JCS_EXT_BGRA;
-    jpeg_start_decompress(&d);
-    w = d.output_width;
-    h = d.output_height;
-    std::vector<std::uint32_t> out(std::size_t{w} * h);
-    while (d.output_scanline < d.output_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(out.data() + std::size_t{d.output_scanline} * w);
-        jpeg_read_scanlines(&d, &row, 1);
+    LibjpegError err{};
+    ~Reading() { jpeg_destroy_decompress(&d); }
+};
+
+bool readEighth(Reading* r, const Bytes& file, std::vector<std::uint32_t>& out, std::uint32_t& w,
+                std::uint32_t& h) {
+    r->d.err = jpeg_std_error(&r->err.mgr);
+    r->err.mgr.error_exit = jumpBack;
+    if (setjmp(r->err.jump)) return false;
+    jpeg_create_decompress(&r->d);
+    jpeg_mem_src(&r->d, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&r->d, TRUE);
+    r->d.scale_num = 1;
+    r->d.scale_denom = 8;
+    r->d.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&r->d);
+    w = r->d.output_width;
+    h = r->d.output_height;
+    out.assign(std::size_t{w} * h, 0);
+    while (r->d.output_scanline < r->d.output_height) {
+        JSAMPROW row =
+            reinterpret_cast<JSAMPROW>(out.data() + std::size_t{r->d.output_scanline} * w);
+        jpeg_read_scanlines(&r->d, &row, 1);
     }
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
+    return true;
+}
+
+// Empty when libjpeg cannot read the file.
+std::vector<std::uint32_t> libjpegEighth(const Bytes& file, std::uint32_t& w, std::uint32_t& h) {
+    Reading reading;
+    std::vector<std::uint32_t> out;
+    if (!readEighth(&reading, file, out, w, h)) return {};
     return out;
 }
 
@@ -545,6 +566,35 @@ TEST(JpegDecode, ProgressiveAtAnEighthMatchesLibjpeg) {
     }
 }
 
+TEST(JpegDecode, DcFrameOnlyForProgressivePicturesTheDcReaderTakes) {
+    auto rgb = [](std::uint32_t x, std::uint32_t y) { return rgbQuadrants(x, y, 32, 32); };
+    const auto progressive =
+        detail::readDcFrame(writeJpeg({.progressive = true, .pixel = rgb}), {});
+    ASSERT_TRUE(progressive) << failureName(progressive.failure);
+    EXPECT_EQ(progressive->width, 32u);
+    EXPECT_EQ(progressive->colour, detail::DcColour::YCbCr);
+    ASSERT_EQ(progressive->components.size(), 3u);
+    EXPECT_EQ(progressive->components[0].h, 2);
+    EXPECT_EQ(progressive->components[1].v, 1);
+
+    const std::vector<FailureCase> cases = {
+        {"baseline", writeJpeg({.pixel = rgb}), {}, Failure::Unsupported},
+        {"progressive CMYK",
+         writeJpeg({.input = JCS_CMYK, .progressive = true, .pixel = rgb}),
+         {},
+         Failure::Unsupported},
+        {"beyond a side limit",
+         writeJpeg({.progressive = true, .pixel = rgb}),
+         {31, 1u << 30},
+         Failure::TooLarge},
+        {"only SOI", {0xFF, 0xD8}, {}, Failure::Corrupt},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(detail::readDcFrame(c.file, c.limits).failure, c.failure);
+    }
+}
+
 TEST(JpegDecode, ProgressiveAtAnEighthSurvivesCutsAndDamage) {
     JpegPlan plan{.width = 64, .height = 48, .progressive = true};
     plan.lumaH = plan.lumaV = 1;
@@ -597,6 +647,126 @@ double meanDifference(const Picture& a, const Picture& b) {
             sum += std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xFF) -
                             static_cast<int>((b.pixels[i] >> shift) & 0xFF));
     return sum / (3.0 * static_cast<double>(a.pixels.size()));
+}
+
+// A lossless progressive copy of a JPEG, as jpegtran -progressive makes it: the same
+// coefficients in libjpeg's default progressive scans. As with Reading, the libjpeg structures
+// live in the caller's frame.
+struct Transcoding {
+    jpeg_decompress_struct d{};
+    jpeg_compress_struct c{};
+    LibjpegError err{};
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    ~Transcoding() {
+        jpeg_destroy_compress(&c);
+        jpeg_destroy_decompress(&d);
+        std::free(buffer);
+    }
+};
+
+bool transcode(Transcoding* t, const Bytes& file) {
+    t->d.err = t->c.err = jpeg_std_error(&t->err.mgr);
+    t->err.mgr.error_exit = jumpBack;
+    if (setjmp(t->err.jump)) return false;
+    jpeg_create_decompress(&t->d);
+    jpeg_mem_src(&t->d, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&t->d, TRUE);
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&t->d);
+    jpeg_create_compress(&t->c);
+    jpeg_copy_critical_parameters(&t->d, &t->c);
+    jpeg_simple_progression(&t->c);
+    jpeg_mem_dest(&t->c, &t->buffer, &t->size);
+    jpeg_write_coefficients(&t->c, coefficients);
+    jpeg_finish_compress(&t->c);
+    return true;
+}
+
+// Empty when libjpeg cannot read the file.
+Bytes progressiveCopy(const Bytes& file) {
+    Transcoding t;
+    if (!transcode(&t, file)) return {};
+    return Bytes(t.buffer, t.buffer + t.size);
+}
+
+bool hasProgressiveFrame(const Bytes& file) {
+    for (std::size_t i = 0; i + 1 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xC2) return true;
+    return false;
+}
+
+// The DC-only decoder's output, called directly whatever the picture's size and sampling.
+std::optional<std::vector<std::uint32_t>> dcOnlyEighth(const Bytes& file,
+                                                       const detail::DcFrame& frame) {
+    const std::uint32_t w = (frame.width + 7) / 8, h = (frame.height + 7) / 8;
+    std::vector<std::uint32_t> out(std::size_t{w} * h);
+    const detail::DcRowSink sink{
+        [&](std::uint32_t y) {
+            return reinterpret_cast<std::uint8_t*>(out.data() + std::size_t{y} * w);
+        },
+        [](std::uint32_t) {}};
+    if (!detail::decodeProgressiveDc(file, frame, detail::kMaxScans, sink)) return std::nullopt;
+    return out;
+}
+
+// Whether libjpeg's 1/8 decode is made of the DC coefficients alone: no component is
+// subsampled both ways (libjpeg then shows it 2 x 2 pixels a block, from its first AC
+// coefficients too).
+bool eighthIsDcAlone(const detail::DcFrame& frame) {
+    int hMax = 1, vMax = 1;
+    for (const detail::DcComponent& c : frame.components) {
+        hMax = std::max(hMax, c.h);
+        vMax = std::max(vMax, c.v);
+    }
+    for (const detail::DcComponent& c : frame.components)
+        if (hMax % (2 * c.h) == 0 && vMax % (2 * c.v) == 0) return false;
+    return true;
+}
+
+// Every progressive JPEG of the collections, and a progressive copy of every JPEG, read by the
+// DC-only decoder against libjpeg's own decode at 1/8: the same pixels where libjpeg uses the DC
+// coefficients alone, close where it adds the first AC coefficients of subsampled chroma.
+TEST(JpegCorpus, DcOnlyMatchesLibjpegAtAnEighth) {
+    int exact = 0, close = 0;
+    for (const corpus::Collection* collection : corpus::presentCollections()) {
+        for (const corpus::Row& row : collection->rows) {
+            if (row.format != "jpeg") continue;
+            const Bytes original = readFile(collection->root / row.path);
+            std::vector<std::pair<std::string, Bytes>> files;
+            if (hasProgressiveFrame(original)) files.emplace_back("as it is", original);
+            if (Bytes copy = progressiveCopy(original); !copy.empty())
+                files.emplace_back("progressive copy", std::move(copy));
+            for (const auto& [how, file] : files) {
+                SCOPED_TRACE(collection->name + ": " + row.path + ", " + how);
+                const auto frame = detail::readDcFrame(file, {});
+                if (!frame) continue;  // CMYK, 12-bit samples, beyond the limits, ...
+                std::uint32_t w = 0, h = 0;
+                const auto reference = libjpegEighth(file, w, h);
+                const auto ours = dcOnlyEighth(file, *frame);
+                if (reference.empty()) {
+                    EXPECT_FALSE(ours) << "libjpeg refuses it";
+                    continue;
+                }
+                if (!ours) continue;  // no whole row of blocks: libjpeg shows grey
+                ASSERT_EQ(ours->size(), reference.size());
+                if (eighthIsDcAlone(*frame)) {
+                    ++exact;
+                    EXPECT_EQ(*ours, reference);
+                    continue;
+                }
+                // Small photos with sharp colour edges differ most (testorig.jpg, 29 x 19 at
+                // 1/8, by 6.2 levels on average): the chroma of a 2 x 2 block of pixels is one
+                // value here, four in libjpeg's.
+                ++close;
+                Picture a, b;
+                a.pixels = *ours;
+                b.pixels = reference;
+                EXPECT_LT(meanDifference(a, b), 8.0);
+            }
+        }
+    }
+    EXPECT_GT(exact, 0);
+    EXPECT_GT(close, 0);
 }
 
 TEST(JpegCorpus, SpotChecks) {

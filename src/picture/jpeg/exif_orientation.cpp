@@ -1,4 +1,4 @@
-#include "picture/exif_orientation.h"
+#include "picture/jpeg/exif_orientation.h"
 
 #include <algorithm>
 

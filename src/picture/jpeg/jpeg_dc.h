@@ -51,6 +51,18 @@ struct DcRowSink {
     std::function<void(std::uint32_t y)> rowDone;
 };
 
+// A file with more scans than this is taken as corrupt, here and by libjpeg: every scan of a
+// progressive picture walks the whole coefficient buffer, so thousands of tiny scans would take
+// minutes.
+inline constexpr int kMaxScans = 256;
+
+// The frame of a progressive JPEG as libjpeg reads its header (in jpeg.cpp), checked against the
+// limits: Unsupported for a file this decoder does not read (baseline, arithmetic coding,
+// 12-bit samples, CMYK, sampling ratios it does not take). decodeJpeg makes this choice itself;
+// this is for callers that want the DC-only decode whatever the picture, such as the tests and
+// the fuzz target.
+Result<DcFrame> readDcFrame(std::span<const std::uint8_t> file, const Limits& limits);
+
 // `file` is the whole JPEG file; `maxScans` bounds the number of scans read. Corrupt also when
 // the data runs out before the first whole row of blocks of a DC scan.
 Check decodeProgressiveDc(std::span<const std::uint8_t> file, const DcFrame& frame, int maxScans,

@@ -16,16 +16,12 @@
 
 #include "picture/byte_reader.h"
 #include "picture/decoders.h"
-#include "picture/exif_orientation.h"
-#include "picture/jpeg_dc.h"
+#include "picture/jpeg/exif_orientation.h"
+#include "picture/jpeg/jpeg_dc.h"
 #include "picture/reduce.h"
 
 namespace icogen::picture::detail {
 namespace {
-
-// A file with more scans than this is taken as corrupt: every scan of a progressive picture
-// walks the whole coefficient buffer, so thousands of tiny scans would take minutes.
-constexpr int kMaxScans = 256;
 
 // libjpeg holds a progressive picture's every coefficient (up to 8 bytes a pixel) before any of
 // its data is seen; a few bytes declaring a huge picture must not cost gigabytes. Beyond this
@@ -246,16 +242,11 @@ struct Header {
 // reads it instead even where the two differ slightly (see below).
 constexpr std::uint64_t kMaxCoefficientBytes = 8u << 20;
 
-// Whether the DC-only decoder takes the picture; if so the frame it needs goes into `header`.
-// It does when it gives exactly what libjpeg gives, and for large pictures. (At 1/8 libjpeg
-// turns a chroma channel subsampled both ways into 2 x 2 pixels a block with its first AC
-// coefficients; the DC-only decoder repeats the block average, which is within a few levels
-// and then reduced further.) CMYK never comes here: it is not scaled in the IDCT (see below).
-bool takeDcOnly(j_decompress_ptr cinfo, Header* header) {
-    if (!cinfo->progressive_mode || cinfo->arith_code || cinfo->data_precision != 8 ||
-        cinfo->scale_num != 1)
-        return false;
-    DcFrame& frame = header->dcFrame;
+// The frame the DC-only decoder needs, when it reads the picture at all: Huffman-coded
+// progressive, 8-bit, grey, YCbCr or RGB, with sampling ratios it handles. CMYK never comes
+// here: it is not scaled in the IDCT (see below).
+bool dcFrameOf(j_decompress_ptr cinfo, DcFrame& frame) {
+    if (!cinfo->progressive_mode || cinfo->arith_code || cinfo->data_precision != 8) return false;
     switch (cinfo->jpeg_color_space) {
         case JCS_GRAYSCALE:
             frame.colour = DcColour::Grey;
@@ -272,44 +263,84 @@ bool takeDcOnly(j_decompress_ptr cinfo, Header* header) {
     frame.width = cinfo->image_width;
     frame.height = cinfo->image_height;
     frame.components.clear();
+    for (int i = 0; i < cinfo->num_components; ++i) {
+        const jpeg_component_info& c = cinfo->comp_info[i];
+        if (c.h_samp_factor == 0 || c.v_samp_factor == 0) return false;
+        frame.components.push_back(
+            {c.component_id, c.h_samp_factor, c.v_samp_factor, c.quant_tbl_no});
+    }
+    return dcDecodable(frame);
+}
+
+// Whether the DC-only decoder takes the picture; if so the frame it needs goes into `header`.
+// It does for a picture wanted at 1/8 when it gives exactly what libjpeg gives, and for large
+// pictures. (At 1/8 libjpeg turns a chroma channel subsampled both ways into 2 x 2 pixels a
+// block with its first AC coefficients; the DC-only decoder repeats the block average, which is
+// within a few levels and then reduced further.)
+bool takeDcOnly(j_decompress_ptr cinfo, Header* header) {
+    if (cinfo->scale_num != 1 || !dcFrameOf(cinfo, header->dcFrame)) return false;
     bool exact = true;
     std::uint64_t coefficientBytes = 0;
     const std::uint64_t hMax = cinfo->max_h_samp_factor, vMax = cinfo->max_v_samp_factor;
+    const std::uint64_t width = cinfo->image_width, height = cinfo->image_height;
     for (int i = 0; i < cinfo->num_components; ++i) {
         const jpeg_component_info& c = cinfo->comp_info[i];
-        frame.components.push_back(
-            {c.component_id, c.h_samp_factor, c.v_samp_factor, c.quant_tbl_no});
         const std::uint64_t h = c.h_samp_factor, v = c.v_samp_factor;
-        if (h == 0 || v == 0) return false;
         if (hMax % (2 * h) == 0 && vMax % (2 * v) == 0) exact = false;
-        coefficientBytes += (std::uint64_t{frame.width} * h + 8 * hMax - 1) / (8 * hMax) *
-                            ((std::uint64_t{frame.height} * v + 8 * vMax - 1) / (8 * vMax)) * 128;
+        coefficientBytes += (width * h + 8 * hMax - 1) / (8 * hMax) *
+                            ((height * v + 8 * vMax - 1) / (8 * vMax)) * 128;
     }
-    return (exact || coefficientBytes > kMaxCoefficientBytes) && dcDecodable(frame);
+    return exact || coefficientBytes > kMaxCoefficientBytes;
 }
 
-// Every libjpeg call that can fail is made here; a failure longjmps back to the setjmp below,
-// over libjpeg's own frames only. Nothing in this function owns a resource: buffers live in
-// `sink`, the decompressor, its error state and its source belong to the caller. The sink's
-// allocations may throw: that unwinds through this function, never through libjpeg.
-Check readJpeg(jpeg_decompress_struct* cinfo, ErrorState* err, jpeg_progress_mgr* progress,
-               MemorySource* source, const DecodeOptions& options, Header* header, Sink* sink) {
-    if (setjmp(err->jump)) return fail(failureFor(*err));
+// Everything libjpeg points to, and the decompressor, which is destroyed first: however the
+// decode ends, by a failure or by an exception on its way to runGuarded.
+struct Decoding {
+    ErrorState err{};
+    jpeg_progress_mgr progress{};
+    ByteReader input;
+    MemorySource source;
+    jpeg_decompress_struct cinfo{};
 
+    explicit Decoding(Bytes bytes) : input(bytes), source(memorySource(&input)) {
+        progress.progress_monitor = onProgress;
+        cinfo.err = jpeg_std_error(&err.mgr);
+        err.mgr.error_exit = onError;
+        err.mgr.emit_message = onMessage;
+    }
+    ~Decoding() { jpeg_destroy_decompress(&cinfo); }
+    Decoding(const Decoding&) = delete;
+    Decoding& operator=(const Decoding&) = delete;
+};
+
+// Reads the header up to the frame, within the limits. Called under the caller's setjmp: a
+// failure in libjpeg longjmps over this function, which owns nothing.
+Check readHeader(Decoding* d, const Limits& limits, Header* header) {
+    j_decompress_ptr cinfo = &d->cinfo;
     jpeg_create_decompress(cinfo);
-    cinfo->progress = progress;
+    cinfo->progress = &d->progress;
     cinfo->mem->max_memory_to_use = kMaxLibjpegMemory;
-    if (source->in->size() == 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
-    cinfo->src = &source->mgr;
+    if (d->input.size() == 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    cinfo->src = &d->source.mgr;
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
 
-    if (const Check size = checkSize(cinfo->image_width, cinfo->image_height, options.limits);
-        !size)
+    if (const Check size = checkSize(cinfo->image_width, cinfo->image_height, limits); !size)
         return size;
     header->width = cinfo->image_width;
     header->height = cinfo->image_height;
     header->orientation = orientationOf(cinfo);
+    return {};
+}
+
+// Every libjpeg call that can fail is made here; a failure longjmps back to the setjmp below,
+// over libjpeg's own frames and readHeader only. Nothing in this function owns a resource:
+// buffers live in `sink`, the decompressor, its error state and its source in `d`. The sink's
+// allocations may throw: that unwinds through this function, never through libjpeg.
+Check readJpeg(Decoding* d, const DecodeOptions& options, Header* header, Sink* sink) {
+    if (setjmp(d->err.jump)) return fail(failureFor(d->err));
+    if (const Check read = readHeader(d, options.limits, header); !read) return read;
+    j_decompress_ptr cinfo = &d->cinfo;
 
     bool cmyk = false;
     switch (cinfo->jpeg_color_space) {
@@ -351,33 +382,28 @@ Check readJpeg(jpeg_decompress_struct* cinfo, ErrorState* err, jpeg_progress_mgr
     return {};
 }
 
-// Owns the decompressor: it is destroyed however the decode ends, by a failure or by an
-// exception on its way to runGuarded.
-struct Decompressor {
-    jpeg_decompress_struct cinfo{};
-    ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
-};
+// The header only, for the DC-only decoder; as readJpeg, under a setjmp of its own.
+Check readDcHeader(Decoding* d, const Limits& limits, Header* header) {
+    if (setjmp(d->err.jump)) return fail(failureFor(d->err));
+    if (const Check read = readHeader(d, limits, header); !read) return read;
+    if (!dcFrameOf(&d->cinfo, header->dcFrame)) return fail(Failure::Unsupported);
+    return {};
+}
 
 }  // namespace
 
-DecodeResult decodeJpeg(Bytes bytes, const DecodeOptions& options) {
-    // Everything libjpeg points to outlives the decompressor, which is destroyed first.
-    ErrorState err{};
-    jpeg_progress_mgr progress{};
-    progress.progress_monitor = onProgress;
-    ByteReader input(bytes);
-    MemorySource source = memorySource(&input);
-    Decompressor decompressor;
-    jpeg_decompress_struct* cinfo = &decompressor.cinfo;
-    cinfo->err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = onError;
-    err.mgr.emit_message = onMessage;
+Result<DcFrame> readDcFrame(Bytes file, const Limits& limits) {
+    Decoding d(file);
+    Header header;
+    if (const Check read = readDcHeader(&d, limits, &header); !read) return fail(read.failure);
+    return std::move(header.dcFrame);
+}
 
+DecodeResult decodeJpeg(Bytes bytes, const DecodeOptions& options) {
+    Decoding d(bytes);
     Header header;
     Sink sink(options.sizeHint);
-    if (const Check read = readJpeg(cinfo, &err, &progress, &source, options, &header, &sink);
-        !read)
-        return fail(read.failure);
+    if (const Check read = readJpeg(&d, options, &header, &sink); !read) return fail(read.failure);
     if (header.dcOnly) {
         const DcFrame& frame = header.dcFrame;
         sink.begin(static_cast<std::uint32_t>((std::uint64_t{frame.width} + 7) / 8),
@@ -386,7 +412,7 @@ DecodeResult decodeJpeg(Bytes bytes, const DecodeOptions& options) {
                              [&](std::uint32_t y) { sink.rowDone(y); }};
         if (const Check dc = decodeProgressiveDc(bytes, frame, kMaxScans, rows); !dc)
             return fail(dc.failure);
-    } else if (err.ranOut && err.scanAtEnd <= 1 && err.blockRowAtEnd == 0) {
+    } else if (d.err.ranOut && d.err.scanAtEnd <= 1 && d.err.blockRowAtEnd == 0) {
         // A file cut short decodes with the missing part grey; it is kept when at least one row
         // of blocks, or one whole scan, arrived.
         return fail(Failure::Corrupt);
