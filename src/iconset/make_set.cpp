@@ -20,13 +20,16 @@ namespace {
 using picture::Failure;
 using Images = std::map<ImageKey, std::vector<std::uint32_t>>;
 
-// A file's bytes from its images; empty when it cannot be made (memory, libpng).
+// A file's bytes from its images; empty when it cannot be made (memory, the encoders). PNG files
+// are published as they are: as small as the encoder makes them, without alpha where the layout
+// has none.
 ByteBuffer encodeFile(const PlannedFile& file, const Images& images,
                       std::span<const std::uint8_t> svgText) {
     switch (file.kind) {
         case FileKind::Png: {
             const ImageKey key = file.images.front();
-            return icon::encodePng(key.side, key.side, images.at(key));
+            return icon::encodePng(key.side, key.side, images.at(key),
+                                   {icon::PngEffort::Small, isOpaque(key.layout)});
         }
         case FileKind::Ico: {
             std::vector<icon::IconImage> list;
