@@ -175,7 +175,10 @@ IcnsResult writeIcns(std::span<const IcnsImage> images) {
                         entries.push_back({slot.type, blocks.size() - 1});
                         continue;
                     }
-                    blocks.push_back(encodePng(im->side, im->side, im->pixels, {PngEffort::Small}));
+                    // Small, with transparency always in an alpha channel (see PngOptions).
+                    blocks.push_back(
+                        encodePng(im->side, im->side, im->pixels,
+                                  {.effort = PngEffort::Small, .transparentPalette = false}));
                     if (blocks.back().empty()) {
                         result.error = IconError::PngFailed;
                         return result;

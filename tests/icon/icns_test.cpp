@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -193,6 +194,33 @@ INSTANTIATE_TEST_SUITE_P(
                           "LargeOnesInAnyOrder", {1024, 256, 64}, {"ic12", "ic13", "ic08", "ic10"}},
                       SetCase{"OneSide", {128}, {"ic07"}}),
     [](const auto& info) { return info.param.name; });
+
+// The chunk types of a PNG file, in order.
+std::vector<std::string> chunksOf(const ByteBuffer& png) {
+    std::vector<std::string> types;
+    for (std::size_t at = 8; at + 8 <= png.size(); at += 12 + be32(png, at))
+        types.push_back(typeAt(png, at + 4));
+    return types;
+}
+
+TEST(IcnsWriter, TransparencyOfFewColoursStaysInAnAlphaChannel) {
+    // Two colours and transparency would make a palette with tRNS, which Pillow's .icns reader
+    // drops: the entries keep an alpha channel instead, and still hold the exact pixels.
+    IcnsImage im{512, std::vector<std::uint32_t>(512 * 512, 0)};
+    for (std::size_t i = 0; i < im.pixels.size(); ++i)
+        if ((i / 512 + i % 512) % 7 < 3) im.pixels[i] = i % 2 ? 0xFFFF0000u : 0x800000FFu;
+    const std::vector<IcnsImage> images = {im};
+    const auto all = elements(writeIcns(images).bytes);
+    ASSERT_EQ(all.size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i) {
+        SCOPED_TRACE(all[i].type);
+        const auto chunks = chunksOf(all[i].data);
+        EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "tRNS"), 0);
+        EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "PLTE"), 0);
+        std::uint32_t w = 0, h = 0;
+        EXPECT_EQ(readPng(all[i].data, w, h), im.pixels);
+    }
+}
 
 TEST(IcnsWriter, TheTwoEntriesOfOneSideShareTheirPng) {
     const std::vector<IcnsImage> images = {patterned(256)};
