@@ -13,7 +13,7 @@ namespace icogen::icon::detail {
 // The compression levels of libdeflate (1 to 12) it uses: each filtering tried at the first,
 // the chosen one compressed at the second.
 inline constexpr int kPngTrialLevel = 6;
-inline constexpr int kPngFinalLevel = 10;
+inline constexpr int kPngFinalLevel = 9;
 
 // `pixels` as in encodePng, already checked to be width x height (both at least 1). An opaque
 // picture is always written without alpha channel and without tRNS; `opaque` refuses (empty) a

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "icon/png_image.h"
+
 namespace icogen::icon {
 namespace {
 
@@ -220,6 +222,29 @@ TEST(IcnsWriter, TransparencyOfFewColoursStaysInAnAlphaChannel) {
         std::uint32_t w = 0, h = 0;
         EXPECT_EQ(readPng(all[i].data, w, h), im.pixels);
     }
+}
+
+TEST(IcnsWriter, APngGivenIsTakenUnlessItsTransparencyIsInTrns) {
+    IcnsImage im{64, std::vector<std::uint32_t>(64 * 64, 0)};
+    for (std::size_t i = 0; i < im.pixels.size(); i += 3) im.pixels[i] = 0xFF00FF00u;
+    const std::vector<IcnsImage> images = {im};
+    // A palette with tRNS (as a published file may be): made again with an alpha channel.
+    const ByteBuffer palette = encodePng(64, 64, im.pixels, {.effort = PngEffort::Small});
+    const auto paletteChunks = chunksOf(palette);
+    ASSERT_EQ(std::count(paletteChunks.begin(), paletteChunks.end(), "tRNS"), 1);
+    const std::vector<ByteBuffer> given = {palette};
+    const auto remade = elements(writeIcns(images, given).bytes);
+    ASSERT_EQ(remade.size(), 2u);
+    const auto chunks = chunksOf(remade[1].data);
+    EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "tRNS"), 0);
+    std::uint32_t w = 0, h = 0;
+    EXPECT_EQ(readPng(remade[1].data, w, h), im.pixels);
+    // Without tRNS it is taken as it is.
+    const ByteBuffer rgba = encodePng(64, 64, im.pixels);
+    const std::vector<ByteBuffer> givenRgba = {rgba};
+    const auto taken = elements(writeIcns(images, givenRgba).bytes);
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[1].data, rgba);
 }
 
 TEST(IcnsWriter, TheTwoEntriesOfOneSideShareTheirPng) {
