@@ -11,7 +11,8 @@ std::string failureReason(picture::Failure failure, std::span<const std::uint8_t
     const std::string why = detail.empty() ? "" : " (" + std::string(detail.text()) + ")";
     switch (failure) {
         case picture::Failure::NotAPicture:
-            return "not a picture icogen can read (BMP, JPEG, PNG, GIF, ICO, CUR, PCX or SVG)" +
+            return "not a picture icogen can read (BMP, JPEG, PNG, GIF, ICO, CUR, ICNS, PCX or "
+                   "SVG)" +
                    why;
         case picture::Failure::Corrupt:
             return "damaged " + kindName + " file" + why;
@@ -27,8 +28,8 @@ std::string iconReason(picture::Failure failure, std::span<const std::uint8_t> b
                        const picture::Detail& detail) {
     const auto kind = picture::sniffKind(bytes);
     if (failure == picture::Failure::NotAPicture ||
-        (kind != picture::Kind::Ico && kind != picture::Kind::Cur))
-        return "not an icon file (ICO or CUR)";
+        (kind != picture::Kind::Ico && kind != picture::Kind::Cur && kind != picture::Kind::Icns))
+        return "not an icon file (ICO, CUR or ICNS)";
     return failureReason(failure, bytes, detail);
 }
 

@@ -6,7 +6,7 @@
 // A raster picture is decoded once, reduced while decoding to no less than the largest size;
 // each size is then scaled from it (premultiplied area averages when shrinking, the pixel
 // under each centre when enlarging). An SVG is rendered at each size from its vector data. An
-// ICO or CUR gives each size the image that scales best: the smallest one at least as large,
+// ICO, CUR or .icns gives each size the image that scales best: the smallest one at least as large,
 // else the largest. Every failure is a picture::Failure reason.
 #pragma once
 

@@ -42,6 +42,21 @@ constexpr Slot kSlots[] = {
     {512, {'i', 'c', '0', '9'}, Data::Png},         {1024, {'i', 'c', '1', '0'}, Data::Png},
 };
 
+// Whether a PNG file has a tRNS chunk, which not every .icns reader applies (Pillow's drops it).
+bool hasTransparencyChunk(const ByteBuffer& png) {
+    std::size_t at = 8;  // past the signature
+    while (at + 8 <= png.size()) {
+        const std::size_t length = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
+                                   std::size_t{png[at + 2]} << 8 | png[at + 3];
+        if (std::equal(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                       png.begin() + static_cast<std::ptrdiff_t>(at + 8), "tRNS"))
+            return true;
+        if (length > png.size() - at - 8) return false;
+        at += 12 + length;
+    }
+    return false;
+}
+
 bool isIcnsSide(std::uint32_t side) {
     return std::find(std::begin(kIcnsSides), std::end(kIcnsSides), side) != std::end(kIcnsSides);
 }
@@ -175,12 +190,15 @@ IcnsResult writeIcns(std::span<const IcnsImage> images, std::span<const ByteBuff
                         entries.push_back({slot.type, blocks.size() - 1});
                         continue;
                     }
+                    // A PNG given is taken unless its transparency is in a tRNS chunk; one made
+                    // here is Small, with transparency always in an alpha channel (PngOptions).
                     if (const auto at = static_cast<std::size_t>(im - images.data());
-                        at < pngs.size() && !pngs[at].empty())
+                        at < pngs.size() && !pngs[at].empty() && !hasTransparencyChunk(pngs[at]))
                         blocks.push_back(pngs[at]);
                     else
                         blocks.push_back(
-                            encodePng(im->side, im->side, im->pixels, {PngEffort::Small}));
+                            encodePng(im->side, im->side, im->pixels,
+                                      {.effort = PngEffort::Small, .transparentPalette = false}));
                     if (blocks.back().empty()) {
                         result.error = IconError::PngFailed;
                         return result;

@@ -96,7 +96,8 @@ ByteBuffer encodePng(std::uint32_t width, std::uint32_t height,
     if (width == 0 || height == 0 || pixels.size() != std::uint64_t{width} * height) return {};
     try {
         if (options.effort == PngEffort::Small)
-            return detail::encodeSmallPng(width, height, pixels, options.opaque);
+            return detail::encodeSmallPng(width, height, pixels, options.opaque,
+                                          options.transparentPalette);
         if (options.opaque && !std::all_of(pixels.begin(), pixels.end(),
                                            [](std::uint32_t p) { return p >> 24 == 0xFF; }))
             return {};

@@ -31,6 +31,11 @@ struct PngOptions {
     // opaque (alpha 255); when one is not, nothing is written: the caller chooses the background
     // to draw the picture over.
     bool opaque = false;
+    // Small only: whether a picture with transparency may be stored as a palette with a tRNS
+    // chunk. False keeps its alpha in an alpha channel (grey with alpha or RGBA): .icns entries,
+    // whose readers do not all apply tRNS (Pillow's .icns reader drops it, and the transparent
+    // pixels come out opaque).
+    bool transparentPalette = true;
 };
 
 // A width x height PNG of `pixels` (rows top-down, one 0xAARRGGBB value a pixel, straight

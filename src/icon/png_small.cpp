@@ -360,7 +360,8 @@ ByteBuffer encodeAs(std::uint32_t width, std::uint32_t height,
 }  // namespace
 
 ByteBuffer encodeSmallPng(std::uint32_t width, std::uint32_t height,
-                          std::span<const std::uint32_t> pixels, bool opaque) {
+                          std::span<const std::uint32_t> pixels, bool opaque,
+                          bool transparentPalette) {
     // PNG's own limit on either side.
     if (width > 0x7FFFFFFF || height > 0x7FFFFFFF) return {};
     try {
@@ -376,7 +377,7 @@ ByteBuffer encodeSmallPng(std::uint32_t width, std::uint32_t height,
         else
             direct.type = analysis->opaque ? Rgb : Rgba;
         const bool paletteFits =
-            analysis->fewColours &&
+            analysis->fewColours && (analysis->opaque || transparentPalette) &&
             !(direct.type == Grey && analysis->table.colours().size() > kMaxGreyPalette);
         if (!paletteFits) return encodeAs(width, height, pixels, direct, analysis->table);
 

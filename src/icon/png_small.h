@@ -17,8 +17,10 @@ inline constexpr int kPngFinalLevel = 9;
 
 // `pixels` as in encodePng, already checked to be width x height (both at least 1). An opaque
 // picture is always written without alpha channel and without tRNS; `opaque` refuses (empty) a
-// picture that is not. Empty when memory or the compressor fails.
+// picture that is not. Without `transparentPalette`, a picture with transparency is never a
+// palette (so never has tRNS). Empty when memory or the compressor fails.
 ByteBuffer encodeSmallPng(std::uint32_t width, std::uint32_t height,
-                          std::span<const std::uint32_t> pixels, bool opaque);
+                          std::span<const std::uint32_t> pixels, bool opaque,
+                          bool transparentPalette = true);
 
 }  // namespace icogen::icon::detail

@@ -185,13 +185,19 @@ Result<Family> readFamily(Bytes bytes) {
     }
     if (family.images.empty()) return fail(Failure::Corrupt, "no image entries");
 
+    // In a file cut short, a mask that is not there may be one that was cut off: its image is
+    // then corrupt rather than opaque.
+    const bool cutShort = *declared > bytes.size();
     for (Candidate& c : family.images) {
         if (c.data.empty()) {
             c.readable = fail(Failure::Corrupt, "image entry runs past the end of the file");
             continue;
         }
         for (std::size_t m = 0; m < std::size(kMaskTypes); ++m)
-            if (c.type->mask == kMaskTypes[m]) c.mask = masks[m];
+            if (c.type->mask == kMaskTypes[m]) {
+                c.mask = masks[m];
+                if (!c.mask && cutShort) c.readable = fail(Failure::Corrupt);
+            }
         probe(c);
     }
     return family;

@@ -360,7 +360,7 @@ TEST_F(Modern, ListPrintsOneLinePerImageWithTheNameWhenSeveral) {
     // Not an icon: named on stderr, the others still listed.
     ASSERT_EQ(run({"--list", path("p.png"), path("q.ico")}), cli::exitFailed);
     EXPECT_EQ(lines(err), std::vector<std::string>{"icogen-convert: " + path("p.png") +
-                                                   ": not an icon file (ICO or CUR)"});
+                                                   ": not an icon file (ICO, CUR or ICNS)"});
     EXPECT_EQ(lines(out).size(), 1u);
     EXPECT_EQ(files(), (std::set<std::string>{"p.ico", "p.png", "q.ico"}));
 }
