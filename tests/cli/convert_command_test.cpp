@@ -287,15 +287,16 @@ TEST_F(Converting, TheReasonIsFollowedByTheDecodersDetail) {
         std::vector<std::string> args = options;
         args.insert(args.end(), {arg("photo.png"), arg("photo.bmp"), arg("text.txt")});
         EXPECT_EQ(run(args), cli::exitFailed);
-        EXPECT_EQ(lines(err),
-                  (std::vector<std::string>{
-                      "icogen-convert: " + arg("photo.png") +
-                          ": damaged PNG file (CRC error in IDAT chunk)",
-                      "icogen-convert: " + arg("photo.bmp") +
-                          ": damaged BMP file (24 bits per pixel with an undefined compression 7)",
-                      "icogen-convert: " + arg("text.txt") +
-                          ": not a picture icogen can read (BMP, JPEG, PNG, GIF, ICO, CUR, PCX or "
-                          "SVG)"}));
+        EXPECT_EQ(
+            lines(err),
+            (std::vector<std::string>{
+                "icogen-convert: " + arg("photo.png") +
+                    ": damaged PNG file (CRC error in IDAT chunk)",
+                "icogen-convert: " + arg("photo.bmp") +
+                    ": damaged BMP file (24 bits per pixel with an undefined compression 7)",
+                "icogen-convert: " + arg("text.txt") +
+                    ": not a picture icogen can read (BMP, JPEG, PNG, GIF, ICO, CUR, ICNS, PCX or "
+                    "SVG)"}));
     }
 }
 
