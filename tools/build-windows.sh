@@ -9,11 +9,12 @@
 #     --zip    also writes build-windows/icogen-convert-VERSION-win64.zip: the .exe, README.txt,
 #              LICENSE.txt and the libraries' licences
 #
-# zlib is Debian's libz-mingw-w64-dev. libpng, libjpeg-turbo and giflib are built from Debian's
-# source packages, the versions bookworm ships: the script keeps a deb-src list and the package
-# lists of its own under build-windows/apt/ (the machine's apt sources are left as they are),
-# fetches them with `apt-get source --download-only`, checks every file against the SHA-256
-# checksums the .dsc lists, and unpacks them with dpkg-source, which applies Debian's patches.
+# zlib is Debian's libz-mingw-w64-dev. libpng, libjpeg-turbo, giflib and libdeflate are built
+# from Debian's source packages, the versions bookworm ships: the script keeps a deb-src list and
+# the package lists of its own under build-windows/apt/ (the machine's apt sources are left as
+# they are), fetches them with `apt-get source --download-only`, checks every file against the
+# SHA-256 checksums the .dsc lists, and unpacks them with dpkg-source, which applies Debian's
+# patches.
 # GoogleTest is built from the sources libgtest-dev installs in /usr/src/googletest. What is
 # built is kept under build-windows/deps/, so a second run builds only icogen.
 #
@@ -60,6 +61,7 @@ sources=(
     "libpng1.6 1.6.39-2+deb12u5 1.6.39"
     "libjpeg-turbo 1:2.1.5-2 2.1.5"
     "giflib 5.2.1-2.5+deb12u1 5.2.1"
+    "libdeflate 1.14-1 1.14"
 )
 
 # --- fetching and checking the sources --------------------------------------------------------
@@ -174,6 +176,22 @@ for entry in "${sources[@]}"; do
             $host-gcc-ar-posix rcs "$deps/lib/libgif.a" "${objects[@]}"
             cp "$tree/gif_lib.h" "$deps/include/"
             cp "$tree/COPYING" "$deps/licenses/giflib.txt"
+            ;;
+        libdeflate)
+            # libdeflate 1.14 has only a Makefile: its library is the C files in lib/, with the
+            # CPU feature checks for x86 (the ARM ones compile to nothing here).
+            deflate_build=$out/deps-build/libdeflate
+            mkdir -p "$deflate_build"
+            objects=()
+            for c in "$tree"/lib/*.c "$tree"/lib/x86/*.c; do
+                o=$deflate_build/$(basename "$(dirname "$c")")-$(basename "$c" .c).o
+                "${cc[@]}" -O2 -Wall -c "$c" -I"$tree" -o "$o"
+                objects+=("$o")
+            done
+            rm -f "$deps/lib/libdeflate.a"
+            $host-gcc-ar-posix rcs "$deps/lib/libdeflate.a" "${objects[@]}"
+            cp "$tree/libdeflate.h" "$deps/include/"
+            cp "$tree/COPYING" "$deps/licenses/libdeflate.txt"
             ;;
     esac
     mark_built "$name-$upstream"

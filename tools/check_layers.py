@@ -3,7 +3,8 @@
 
 The table in docs/architecture.md names each folder (`src/icon/`) and, in its last column, what it
 may use: other folders in backquotes (`picture/`), and libraries by name (Qt, libpng, libjpeg,
-giflib, librsvg, zlib, and Win32 for the Windows API). Two things are checked against it:
+giflib, librsvg, zlib, libdeflate, and Win32 for the Windows API). Two things are checked against
+it:
   - every #include in the folder's .h and .cpp files (a quoted "folder/..." include names a
     folder; angle-bracket includes of Qt and the libraries name those);
   - every library the folder's CMakeLists.txt links (icogen_<folder> targets, Qt6::... and the
@@ -28,6 +29,7 @@ LIBRARIES = {
     "librsvg": re.compile(r"^librsvg/.*|^glib.*|^gio/.*|^cairo.*|^gdk-pixbuf/.*"),
     "zlib": re.compile(r"^zlib\.h$"),
     "Win32": re.compile(r"^(windows|winbase|winnt|winver|shellapi|shlwapi|fileapi)\.h$"),
+    "libdeflate": re.compile(r"^libdeflate\.h$"),
 }
 # The files for Windows alone, the only ones that may include the Windows API.
 WINDOWS_FILE = re.compile(r"_windows\.(cpp|h)$")
@@ -39,6 +41,7 @@ LINKED = {
     "giflib": re.compile(r"^GIF::"),
     "librsvg": re.compile(r"^PkgConfig::RSVG$"),
     "zlib": re.compile(r"^ZLIB::"),
+    "libdeflate": re.compile(r"^PkgConfig::DEFLATE$"),
 }
 # Quoted includes under this folder name are headers CMake writes into the build tree.
 GENERATED = "icogen/"

@@ -8,7 +8,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libpng-dev libjpeg-dev libgif-dev
-          zlib1g-dev librsvg2-dev fonts-wqy-microhei)
+          zlib1g-dev libdeflate-dev librsvg2-dev fonts-wqy-microhei)
 if [ "${1:-run}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick python3-pil
                icoutils icnsutils pngcheck libxml2-utils dpkg-dev lintian desktop-file-utils appstream man-db groff-base

@@ -5,6 +5,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "icon/byte_writer.h"
+
 namespace icogen::board {
 namespace {
 
@@ -194,25 +196,23 @@ ByteBuffer BoardRaster::snapshot() const {
     const std::uint32_t stride = (w * 3 + 3) & ~3u;
     const std::uint32_t pixelBytes = stride * h;
     const std::uint32_t fileSize = 54 + pixelBytes;
-    ByteBuffer out(fileSize, 0);
-    auto put16 = [&](std::size_t at, std::uint32_t v) {
-        out[at] = static_cast<std::uint8_t>(v);
-        out[at + 1] = static_cast<std::uint8_t>(v >> 8);
-    };
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, fileSize);
-    put32(10, 54);
-    put32(14, 40);  // BITMAPINFOHEADER
-    put32(18, w);
-    put32(22, h);  // positive: rows bottom-up
-    put16(26, 1);
-    put16(28, 24);
-    put32(30, 0);  // BI_RGB
-    put32(34, pixelBytes);
+    ByteBuffer out;
+    out.reserve(fileSize);
+    icon::ByteWriter header(out);
+    header.u8('B');
+    header.u8('M');
+    header.u32(fileSize);
+    header.u32(0);  // reserved
+    header.u32(54);
+    header.u32(40);  // BITMAPINFOHEADER
+    header.u32(w);
+    header.u32(h);  // positive: rows bottom-up
+    header.u16(1);
+    header.u16(24);
+    header.u32(0);  // BI_RGB
+    header.u32(pixelBytes);
+    header.zeros(16);  // resolution and palette counts
+    out.resize(fileSize, 0);
     // The rows as icons store them, each padded here to a multiple of four bytes.
     const ByteBuffer rows = bottomUpRows(width(), height());
     const std::size_t rowBytes = std::size_t{w} * 3;

@@ -44,11 +44,12 @@ bool modernIcon(const std::string& pictureArg, const Options& options, ByteBuffe
     if (made.failedSource) {
         for (std::size_t i = 0; i < options.sources.size(); ++i) {
             if (options.sources[i].first != *made.failedSource) continue;
-            report.fail(options.sources[i].second, failureReason(failure, sourceFiles[i].data()));
+            report.fail(options.sources[i].second,
+                        failureReason(failure, sourceFiles[i].data(), made.detail));
             return false;
         }
     }
-    report.fail(pictureArg, failureReason(failure, main.data()));
+    report.fail(pictureArg, failureReason(failure, main.data(), made.detail));
     return false;
 }
 
@@ -61,7 +62,7 @@ bool classicIcon(const std::string& pictureArg, const Options& options, ByteBuff
         if (!readPicture(pictureArg, read, report)) return false;
         decoded = convert::decodeForConversion(read.data());
         if (!decoded) {
-            report.fail(pictureArg, failureReason(decoded.failure, read.data()));
+            report.fail(pictureArg, failureReason(decoded.failure, read.data(), decoded.detail));
             return false;
         }
     }  // the file's bytes are released before the boards are drawn

@@ -15,7 +15,7 @@ int extractIcons(const Options& options, std::ostream& err) {
         if (!readPicture(path, read, report)) continue;
         const convert::Extraction extraction = convert::extractImages(read.data());
         if (extraction.failure) {
-            report.fail(path, iconReason(*extraction.failure, read.data()));
+            report.fail(path, iconReason(*extraction.failure, read.data(), extraction.detail));
             continue;
         }
         const std::string base = withoutExtension(path);

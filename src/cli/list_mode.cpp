@@ -10,7 +10,11 @@ namespace icogen::cli {
 std::string describeEntry(const picture::IconEntry& entry) {
     std::string line = std::to_string(entry.width) + "x" + std::to_string(entry.height) + " ";
     line += entry.bitCount ? std::to_string(entry.bitCount) + "-bit " : "";
-    line += entry.png ? "PNG " : "BMP ";
+    // .icns images are run-length RGB or ARGB, or JPEG 2000 (listed, never read).
+    line += entry.png                                      ? "PNG "
+            : entry.coding == picture::IconData::RunLength ? "RLE "
+            : entry.coding == picture::IconData::Jpeg2000  ? "JPEG 2000 "
+                                                           : "BMP ";
     line += std::to_string(entry.byteSize) + " bytes";
     if (entry.problem) line += " (" + std::string(picture::failureName(*entry.problem)) + ")";
     return line;
@@ -24,7 +28,7 @@ int listIcons(const Options& options, std::ostream& out, std::ostream& err) {
         if (!readPicture(path, read, report)) continue;
         const picture::IconDirectory directory = picture::listIconEntries(read.data());
         if (!directory) {
-            report.fail(path, iconReason(directory.failure, read.data()));
+            report.fail(path, iconReason(directory.failure, read.data(), directory.detail));
             continue;
         }
         for (const picture::IconEntry& entry : directory.entries)

@@ -325,17 +325,18 @@ ParsedArguments parseArguments(std::span<const std::string> args) {
 
 std::string usageText() {
     // A build that draws no SVG (the Windows one) does not name it.
-    const std::string kinds = picture::svgReadable() ? "(BMP, JPEG, PNG, GIF, ICO, CUR, PCX, SVG)"
-                                                     : "(BMP, JPEG, PNG, GIF, ICO, CUR, PCX)";
+    const std::string converts =
+        picture::svgReadable()
+            ? "Converts pictures (BMP, JPEG, PNG, GIF, ICO, CUR, ICNS, PCX, SVG) into Windows\n"
+              "icon files, and looks inside icon files.\n"
+            : "Converts pictures (BMP, JPEG, PNG, GIF, ICO, CUR, ICNS, PCX) into Windows icon\n"
+              "files, and looks inside icon files.\n";
     return "Usage: icogen-convert --set TARGETS [OPTION]... PICTURE\n"
            "       icogen-convert --sizes LIST | --favicon [OPTION]... PICTURE...\n"
            "       icogen-convert --list ICON...\n"
            "       icogen-convert --extract [--force] ICON...\n"
-           "       icogen-convert [--size 16|32|16,32] [-o OUTPUT] [--force] PICTURE...\n"
-           "Converts pictures " +
-           kinds +
-           " into Windows icon files,\n"
-           "and looks inside icon files.\n"
+           "       icogen-convert [--size 16|32|16,32] [-o OUTPUT] [--force] PICTURE...\n" +
+           converts +
            "\n"
            "Every platform's app icons from one picture:\n"
            "  --set TARGETS        windows, macos, linux, web, android, ios, separated by\n"

@@ -5,30 +5,35 @@
 
 namespace icogen::cli {
 
-std::string failureReason(picture::Failure failure, std::span<const std::uint8_t> bytes) {
+std::string failureReason(picture::Failure failure, std::span<const std::uint8_t> bytes,
+                          const picture::Detail& detail) {
     const auto kind = picture::sniffKind(bytes);
     const std::string kindName = kind ? std::string(picture::kindName(*kind)) : "";
+    const std::string why = detail.empty() ? "" : " (" + std::string(detail.text()) + ")";
     switch (failure) {
         case picture::Failure::NotAPicture:
-            return "not a picture icogen can read (BMP, JPEG, PNG, GIF, ICO, CUR, PCX or SVG)";
+            return "not a picture icogen can read (BMP, JPEG, PNG, GIF, ICO, CUR, ICNS, PCX or "
+                   "SVG)" +
+                   why;
         case picture::Failure::Corrupt:
-            return "damaged " + kindName + " file";
+            return "damaged " + kindName + " file" + why;
         case picture::Failure::Unsupported:
             if (kind == picture::Kind::Svg && !picture::svgReadable())
                 return "this build of icogen-convert reads no SVG pictures";
-            return "a kind of " + kindName + " file icogen cannot read";
+            return "a kind of " + kindName + " file icogen cannot read" + why;
         case picture::Failure::TooLarge:
-            return kindName + " picture too large to read";
+            return kindName + " picture too large to read" + why;
     }
     return "not a picture";
 }
 
-std::string iconReason(picture::Failure failure, std::span<const std::uint8_t> bytes) {
+std::string iconReason(picture::Failure failure, std::span<const std::uint8_t> bytes,
+                       const picture::Detail& detail) {
     const auto kind = picture::sniffKind(bytes);
     if (failure == picture::Failure::NotAPicture ||
-        (kind != picture::Kind::Ico && kind != picture::Kind::Cur))
-        return "not an icon file (ICO or CUR)";
-    return failureReason(failure, bytes);
+        (kind != picture::Kind::Ico && kind != picture::Kind::Cur && kind != picture::Kind::Icns))
+        return "not an icon file (ICO, CUR or ICNS)";
+    return failureReason(failure, bytes, detail);
 }
 
 std::string readReason(convert::ReadStatus status) {

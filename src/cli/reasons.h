@@ -12,11 +12,14 @@
 
 namespace icogen::cli {
 
-// Why a picture's bytes made no picture, naming the kind the bytes start with.
-std::string failureReason(picture::Failure failure, std::span<const std::uint8_t> bytes);
+// Why a picture's bytes made no picture, naming the kind the bytes start with, then the decoder's
+// detail in brackets when it gave one: "damaged PNG file (CRC error in IDAT chunk)".
+std::string failureReason(picture::Failure failure, std::span<const std::uint8_t> bytes,
+                          const picture::Detail& detail = {});
 
 // Why a file given to --list or --extract is not looked inside.
-std::string iconReason(picture::Failure failure, std::span<const std::uint8_t> bytes);
+std::string iconReason(picture::Failure failure, std::span<const std::uint8_t> bytes,
+                       const picture::Detail& detail = {});
 
 // Why a picture file was not read. An Ok read gets here only when the file was empty.
 std::string readReason(convert::ReadStatus status);

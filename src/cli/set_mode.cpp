@@ -109,9 +109,9 @@ int makeIconSet(const Options& options, std::ostream& out, std::ostream& err) {
             for (std::size_t i = 0; i < options.sources.size(); ++i)
                 if (options.sources[i].first == *made.failedSource)
                     report.fail(options.sources[i].second,
-                                failureReason(*made.failure, sourceFiles[i].data()));
+                                failureReason(*made.failure, sourceFiles[i].data(), made.detail));
         } else {
-            report.fail(pictureArg, failureReason(*made.failure, main.data()));
+            report.fail(pictureArg, failureReason(*made.failure, main.data(), made.detail));
         }
         return exitFailed;
     }

@@ -56,6 +56,7 @@ ModernIconResult makeModernIcon(std::span<const std::uint8_t> pictureBytes,
         }
         if (scaled.pixels.empty()) {
             result.failure = scaled.failure;
+            result.detail = scaled.detail;
             return result;
         }
         images.push_back({side, std::move(scaled.pixels)});
@@ -75,6 +76,7 @@ Extraction extractImages(std::span<const std::uint8_t> iconBytes) {
     const picture::IconDirectory directory = picture::listIconEntries(iconBytes);
     if (!directory) {
         out.failure = directory.failure;
+        out.detail = directory.detail;
         return out;
     }
     std::map<std::string, int> seen;

@@ -6,7 +6,7 @@
 // A raster picture is decoded once, reduced while decoding to no less than the largest size;
 // each size is then scaled from it (premultiplied area averages when shrinking, the pixel
 // under each centre when enlarging). An SVG is rendered at each size from its vector data. An
-// ICO or CUR gives each size the image that scales best: the smallest one at least as large,
+// ICO, CUR or .icns gives each size the image that scales best: the smallest one at least as large,
 // else the largest. Every failure is a picture::Failure reason.
 #pragma once
 
@@ -54,6 +54,7 @@ struct ModernIconResult {
     // Why a picture could not be used, and whose: the size's own source, or the main picture
     // when `failedSource` is empty.
     std::optional<picture::Failure> failure;
+    picture::Detail detail;  // the decoder's words on the failure, when it gave some
     std::optional<std::uint32_t> failedSource;
     explicit operator bool() const { return !icon.empty(); }
 };
@@ -72,6 +73,7 @@ struct ExtractedImage {
 struct Extraction {
     std::vector<ExtractedImage> images;
     std::optional<picture::Failure> failure;  // the file is not an icon at all
+    picture::Detail detail;                   // and the decoder's words on it
 };
 Extraction extractImages(std::span<const std::uint8_t> iconBytes);
 

@@ -18,8 +18,8 @@ constexpr std::size_t kMaxEntryTries = 16;
 // The long side an SVG is rendered at to find its visible content.
 constexpr std::uint32_t kSvgProbeSide = 1024;
 
-DrawnPixels failed(Failure failure) {
-    return {{}, failure};
+DrawnPixels failed(const picture::Failed& why) {
+    return {{}, why.reason, why.detail};
 }
 
 // The bounding box and reach of the visible pixels of `pixels` (w x h), in units where a pixel
@@ -93,7 +93,7 @@ DrawnPixels drawRasterRegion(const Picture& p, const PixelRegion& region, std::u
     if (!(u1 > u0 && v1 > v0)) return out;
     const std::vector<std::uint32_t> part =
         picture::stretchRegion(p, {u0, v0, u1 - u0, v1 - v0}, x1 - x0, y1 - y0);
-    if (part.empty()) return failed(Failure::TooLarge);
+    if (part.empty()) return failed(picture::fail(Failure::TooLarge));
     for (std::uint32_t y = y0; y < y1; ++y)
         std::copy_n(part.begin() + std::size_t{y - y0} * (x1 - x0), x1 - x0,
                     out.pixels.begin() + std::size_t{y} * w + x0);
@@ -115,7 +115,7 @@ PictureSource::PictureSource(std::span<const std::uint8_t> bytes, std::uint32_t 
 }
 
 DrawnPixels PictureSource::imageFor(std::uint32_t side) {
-    if (!kind_) return failed(Failure::NotAPicture);
+    if (!kind_) return failed(picture::fail(Failure::NotAPicture));
     switch (*kind_) {
         case picture::Kind::Svg:
             return fromSvg(side);
@@ -137,7 +137,7 @@ DrawnPixels PictureSource::fitted(const Picture& p, std::uint32_t side) const {
 
 DrawnPixels PictureSource::fromRaster(std::uint32_t side) {
     const auto raster = rasterFor(side);
-    if (!raster) return failed(raster.failure);
+    if (!raster) return failed(raster.failed());
     return fitted(**raster, side);
 }
 
@@ -147,18 +147,18 @@ picture::Result<const picture::SvgDocument*> PictureSource::svgDocument() {
         if (!svg_->document && svg_->failure == Failure::NotAPicture)
             svg_->failure = Failure::Corrupt;
     }
-    if (!svg_->document) return picture::fail(svg_->failure);
+    if (!svg_->document) return svg_->failed();
     return &*svg_->document;
 }
 
 // Rendered straight at the size and shape each fit asks for: nothing is scaled afterwards.
 DrawnPixels PictureSource::fromSvg(std::uint32_t side) {
     const auto opened = svgDocument();
-    if (!opened) return failed(opened.failure);
+    if (!opened) return failed(opened.failed());
     const picture::SvgDocument& doc = **opened;
     auto rendered = [](DecodeResult r) {
-        if (!r) return failed(r.failure);
-        return DrawnPixels{std::move(r.picture->pixels), Failure::Corrupt};
+        if (!r) return failed(r.failed());
+        return DrawnPixels{std::move(r.picture->pixels), Failure::Corrupt, {}};
     };
     switch (fit_) {
         case Fit::Stretch:
@@ -171,7 +171,7 @@ DrawnPixels PictureSource::fromSvg(std::uint32_t side) {
     }
     const picture::Placement place = picture::containPlacement(doc.width(), doc.height(), side);
     DecodeResult r = doc.render(place.width, place.height, limits_);
-    if (!r) return failed(r.failure);
+    if (!r) return failed(r.failed());
     DrawnPixels s;
     s.pixels.assign(std::size_t{side} * side, 0);
     const auto& px = r.picture->pixels;
@@ -183,7 +183,7 @@ DrawnPixels PictureSource::fromSvg(std::uint32_t side) {
 
 DrawnPixels PictureSource::fromIcon(std::uint32_t side) {
     const auto raster = rasterFor(side);
-    if (!raster) return failed(raster.failure);
+    if (!raster) return failed(raster.failed());
     return fitted(**raster, side);
 }
 
@@ -199,13 +199,13 @@ picture::Result<const Picture*> PictureSource::rasterFor(std::uint32_t side) {
             decoded_ = picture::decodePicture(bytes_, options);
             if (*decoded_) makeOpaqueUnlessMeaningful(*decoded_->picture);
         }
-        if (!*decoded_) return picture::fail(decoded_->failure);
+        if (!*decoded_) return decoded_->failed();
         return &*decoded_->picture;
     }
     if (!directory_) directory_ = picture::listIconEntries(bytes_);
-    if (!*directory_) return picture::fail(directory_->failure);
+    if (!*directory_) return directory_->failed();
     const auto order = picture::entriesForSide(directory_->entries, side);
-    std::optional<Failure> firstFailure;
+    std::optional<picture::Failed> firstFailure;
     for (std::size_t i = 0; i < order.size() && i < kMaxEntryTries; ++i) {
         const std::uint32_t index = order[i];
         auto found = entries_.find(index);
@@ -214,12 +214,12 @@ picture::Result<const Picture*> PictureSource::rasterFor(std::uint32_t side) {
             if (found->second) makeOpaqueUnlessMeaningful(*found->second.picture);
         }
         if (found->second) return &*found->second.picture;
-        if (!firstFailure) firstFailure = found->second.failure;
+        if (!firstFailure) firstFailure = found->second.failed();
     }
     // No image was readable: the reason of the first one tried, else of the first listed.
     for (const auto& e : directory_->entries)
-        if (!firstFailure && e.problem) firstFailure = e.problem;
-    return picture::fail(firstFailure.value_or(Failure::Corrupt));
+        if (!firstFailure && e.problem) firstFailure = picture::fail(*e.problem);
+    return firstFailure.value_or(picture::fail(Failure::Corrupt));
 }
 
 bool PictureSource::prepareForThreads() {
@@ -234,18 +234,18 @@ picture::Result<PictureShape> PictureSource::shape() {
     if (shape_) return *shape_;
     if (kind_ == picture::Kind::Svg) {
         const auto opened = svgDocument();
-        if (!opened) return *(shape_ = picture::fail(opened.failure));
+        if (!opened) return *(shape_ = opened.failed());
         const picture::SvgDocument& doc = **opened;
         const picture::Placement place =
             picture::containPlacement(doc.width(), doc.height(), kSvgProbeSide);
         const DecodeResult r = doc.render(place.width, place.height, limits_);
-        if (!r) return *(shape_ = picture::fail(r.failure));
+        if (!r) return *(shape_ = r.failed());
         shape_ = measure(r.picture->pixels, place.width, place.height,
                          double(doc.width()) / place.width, double(doc.height()) / place.height);
         return *shape_;
     }
     const auto raster = rasterFor(largest_);
-    if (!raster) return *(shape_ = picture::fail(raster.failure));
+    if (!raster) return *(shape_ = raster.failed());
     const Picture& p = **raster;
     shape_ = measure(p.pixels, p.pixelWidth, p.pixelHeight, double(p.width) / p.pixelWidth,
                      double(p.height) / p.pixelHeight);
@@ -255,14 +255,14 @@ picture::Result<PictureShape> PictureSource::shape() {
 DrawnPixels PictureSource::drawRegion(const PixelRegion& region, std::uint32_t w, std::uint32_t h) {
     if (kind_ == picture::Kind::Svg) {
         const auto opened = svgDocument();
-        if (!opened) return failed(opened.failure);
+        if (!opened) return failed(opened.failed());
         DecodeResult r = (*opened)->render(w, h, limits_, region);
-        if (!r) return failed(r.failure);
-        return {std::move(r.picture->pixels), Failure::Corrupt};
+        if (!r) return failed(r.failed());
+        return {std::move(r.picture->pixels), Failure::Corrupt, {}};
     }
     // The picture the shape was measured on, so that regions mean the same.
     const auto raster = rasterFor(largest_);
-    if (!raster) return failed(raster.failure);
+    if (!raster) return failed(raster.failed());
     return drawRasterRegion(**raster, region, w, h);
 }
 

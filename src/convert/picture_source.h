@@ -26,6 +26,7 @@ namespace icogen::convert {
 struct DrawnPixels {
     std::vector<std::uint32_t> pixels;
     picture::Failure failure = picture::Failure::Corrupt;
+    picture::Detail detail;  // the decoder's words on the failure, when it gave some
 };
 
 // Where a picture's visible content lies, in the units of its declared size.

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "icon/byte_writer.h"
 #include "icon/png_image.h"
 
 namespace icogen::icon {
@@ -17,13 +18,10 @@ constexpr std::size_t kMaxRun = 130;
 
 using Type = std::array<char, 4>;
 
-void putBig32(ByteBuffer& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void putType(ByteBuffer& out, const Type& type) {
-    for (const char c : type) out.push_back(static_cast<std::uint8_t>(c));
+// An entry's (or the file's) header: its four-character type and its length, big-endian.
+void putHeader(ByteWriter& out, const Type& type, std::size_t length) {
+    for (const char c : type) out.u8(static_cast<std::uint8_t>(c));
+    out.u32(static_cast<std::uint32_t>(length), std::endian::big);
 }
 
 enum class Data : std::uint8_t { RunLengthRgb, Mask, Png };
@@ -43,6 +41,21 @@ constexpr Slot kSlots[] = {
     {256, {'i', 'c', '0', '8'}, Data::Png},         {512, {'i', 'c', '1', '4'}, Data::Png},
     {512, {'i', 'c', '0', '9'}, Data::Png},         {1024, {'i', 'c', '1', '0'}, Data::Png},
 };
+
+// Whether a PNG file has a tRNS chunk, which not every .icns reader applies (Pillow's drops it).
+bool hasTransparencyChunk(const ByteBuffer& png) {
+    std::size_t at = 8;  // past the signature
+    while (at + 8 <= png.size()) {
+        const std::size_t length = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
+                                   std::size_t{png[at + 2]} << 8 | png[at + 3];
+        if (std::equal(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                       png.begin() + static_cast<std::ptrdiff_t>(at + 8), "tRNS"))
+            return true;
+        if (length > png.size() - at - 8) return false;
+        at += 12 + length;
+    }
+    return false;
+}
 
 bool isIcnsSide(std::uint32_t side) {
     return std::find(std::begin(kIcnsSides), std::end(kIcnsSides), side) != std::end(kIcnsSides);
@@ -128,7 +141,7 @@ ByteBuffer packIcnsChannel(std::span<const std::uint8_t> channel) {
     return out;
 }
 
-IcnsResult writeIcns(std::span<const IcnsImage> images) {
+IcnsResult writeIcns(std::span<const IcnsImage> images, std::span<const ByteBuffer> pngs) {
     IcnsResult result;
     if (images.empty()) {
         result.error = IconError::NoImages;
@@ -177,7 +190,15 @@ IcnsResult writeIcns(std::span<const IcnsImage> images) {
                         entries.push_back({slot.type, blocks.size() - 1});
                         continue;
                     }
-                    blocks.push_back(encodePng(im->side, im->side, im->pixels));
+                    // A PNG given is taken unless its transparency is in a tRNS chunk; one made
+                    // here is Small, with transparency always in an alpha channel (PngOptions).
+                    if (const auto at = static_cast<std::size_t>(im - images.data());
+                        at < pngs.size() && !pngs[at].empty() && !hasTransparencyChunk(pngs[at]))
+                        blocks.push_back(pngs[at]);
+                    else
+                        blocks.push_back(
+                            encodePng(im->side, im->side, im->pixels,
+                                      {.effort = PngEffort::Small, .transparentPalette = false}));
                     if (blocks.back().empty()) {
                         result.error = IconError::PngFailed;
                         return result;
@@ -194,21 +215,14 @@ IcnsResult writeIcns(std::span<const IcnsImage> images) {
             result.error = IconError::OutOfMemory;
             return result;
         }
-        ByteBuffer& out = result.bytes;
-        out.reserve(static_cast<std::size_t>(total));
-        putType(out, {'i', 'c', 'n', 's'});
-        putBig32(out, static_cast<std::uint32_t>(total));
-        putType(out, {'T', 'O', 'C', ' '});
-        putBig32(out, static_cast<std::uint32_t>(kHeaderSize + kHeaderSize * entries.size()));
+        result.bytes.reserve(static_cast<std::size_t>(total));
+        ByteWriter out(result.bytes);
+        putHeader(out, {'i', 'c', 'n', 's'}, static_cast<std::size_t>(total));
+        putHeader(out, {'T', 'O', 'C', ' '}, kHeaderSize + kHeaderSize * entries.size());
+        for (const Entry& e : entries) putHeader(out, e.type, kHeaderSize + blocks[e.block].size());
         for (const Entry& e : entries) {
-            putType(out, e.type);
-            putBig32(out, static_cast<std::uint32_t>(kHeaderSize + blocks[e.block].size()));
-        }
-        for (const Entry& e : entries) {
-            putType(out, e.type);
-            const ByteBuffer& data = blocks[e.block];
-            putBig32(out, static_cast<std::uint32_t>(kHeaderSize + data.size()));
-            out.insert(out.end(), data.begin(), data.end());
+            putHeader(out, e.type, kHeaderSize + blocks[e.block].size());
+            out.bytes(blocks[e.block]);
         }
     } catch (const std::bad_alloc&) {
         result.bytes.clear();

@@ -37,8 +37,10 @@ inline constexpr std::uint32_t kIcnsSides[] = {16, 32, 64, 128, 256, 512, 1024};
 // WrongPixelCount, PngFailed, OutOfMemory).
 using IcnsResult = ModernIconResult;
 
-// The .icns file holding `images` (in any order), each side with every entry it feeds.
-IcnsResult writeIcns(std::span<const IcnsImage> images);
+// The .icns file holding `images` (in any order), each side with every entry it feeds. `pngs`,
+// when given, holds a PNG file of each image in the same order (an empty one for an image whose
+// PNG is to be made here), so that a caller that writes those PNG files anyway encodes them once.
+IcnsResult writeIcns(std::span<const IcnsImage> images, std::span<const ByteBuffer> pngs = {});
 
 // One channel of `side` x `side` bytes in the run-length form above.
 ByteBuffer packIcnsChannel(std::span<const std::uint8_t> channel);

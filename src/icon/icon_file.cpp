@@ -2,19 +2,12 @@
 
 #include <algorithm>
 
+#include "icon/byte_writer.h"
+
 namespace icogen::icon {
 namespace {
 
 using Block = std::array<std::uint8_t, iconTemplatesSize>;
-
-constexpr void put16(Block& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::uint8_t>(v & 0xFF);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-constexpr void put32(Block& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
-}
 
 // ICONDIRENTRY: width, height, no palette, planes and bit count 0 (the depth is stated only in
 // the BITMAPINFOHEADER), the image block's length and offset.
@@ -22,25 +15,25 @@ constexpr void putEntry(Block& b, std::size_t fileStart, const ImageLayout& imag
     const std::size_t e = fileStart + image.entry;
     b[e] = static_cast<std::uint8_t>(image.width);
     b[e + 1] = static_cast<std::uint8_t>(image.width);
-    put32(b, e + 8, static_cast<std::uint32_t>(image.blockSize));
-    put32(b, e + 12, static_cast<std::uint32_t>(image.block));
+    storeBytes<4>(b.data() + e + 8, static_cast<std::uint32_t>(image.blockSize));
+    storeBytes<4>(b.data() + e + 12, static_cast<std::uint32_t>(image.block));
 }
 
 // BITMAPINFOHEADER of an uncompressed 24-bit image; the height counts XOR bitmap and AND mask.
 constexpr void putInfoHeader(Block& b, std::size_t fileStart, const ImageLayout& image) {
     const std::size_t h = fileStart + image.block;
     const auto w = static_cast<std::uint32_t>(image.width);
-    put32(b, h, 40);
-    put32(b, h + 4, w);
-    put32(b, h + 8, 2 * w);
-    put16(b, h + 12, 1);
-    put16(b, h + 14, 24);
-    put32(b, h + 20, w * w * 3 + w * 4);
+    storeBytes<4>(b.data() + h, 40);
+    storeBytes<4>(b.data() + h + 4, w);
+    storeBytes<4>(b.data() + h + 8, 2 * w);
+    storeBytes<2>(b.data() + h + 12, 1);
+    storeBytes<2>(b.data() + h + 14, 24);
+    storeBytes<4>(b.data() + h + 20, w * w * 3 + w * 4);
 }
 
 constexpr void putDirectory(Block& b, std::size_t fileStart, std::uint16_t count) {
-    put16(b, fileStart + 2, 1);
-    put16(b, fileStart + 4, count);
+    storeBytes<2>(b.data() + fileStart + 2, 1);
+    storeBytes<2>(b.data() + fileStart + 4, count);
 }
 
 constexpr Block buildTemplates() {

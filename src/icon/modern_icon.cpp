@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "icon/byte_writer.h"
 #include "icon/png_image.h"
 
 namespace icogen::icon {
@@ -11,15 +12,6 @@ namespace {
 constexpr std::size_t kDirectorySize = 6;
 constexpr std::size_t kEntrySize = 16;
 constexpr std::size_t kInfoHeaderSize = 40;
-
-void put16(ByteBuffer& b, std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(ByteBuffer& b, std::size_t at, std::uint32_t v) {
-    put16(b, at, v);
-    put16(b, at + 2, v >> 16);
-}
 
 }  // namespace
 
@@ -59,17 +51,19 @@ ByteBuffer bitmapImageBlock(const IconImage& image) {
     const std::size_t pixelBytes = std::size_t{side} * side * 4;
     const std::size_t maskStride = (std::size_t{side} + 31) / 32 * 4;
     const std::size_t maskBytes = maskStride * side;
-    ByteBuffer b(kInfoHeaderSize + pixelBytes + maskBytes, 0);
-
-    put32(b, 0, kInfoHeaderSize);
-    put32(b, 4, side);
-    put32(b, 8, 2 * side);  // the XOR bitmap and the AND mask together
-    put16(b, 12, 1);        // planes
-    put16(b, 14, 32);       // bits a pixel
-    put32(b, 16, 0);        // uncompressed
+    ByteBuffer b;
+    b.reserve(kInfoHeaderSize + pixelBytes + maskBytes);
+    ByteWriter header(b);
+    header.u32(kInfoHeaderSize);
+    header.u32(side);
+    header.u32(2 * side);  // the XOR bitmap and the AND mask together
+    header.u16(1);         // planes
+    header.u16(32);        // bits a pixel
+    header.u32(0);         // uncompressed
     // The size of the image data: the XOR bitmap and the AND mask.
-    put32(b, 20, static_cast<std::uint32_t>(pixelBytes + maskBytes));
-    // Resolution, colours used and important stay 0.
+    header.u32(static_cast<std::uint32_t>(pixelBytes + maskBytes));
+    header.zeros(16);  // resolution, colours used and important
+    b.resize(kInfoHeaderSize + pixelBytes + maskBytes, 0);
 
     std::size_t at = kInfoHeaderSize;
     const std::size_t maskAt = kInfoHeaderSize + pixelBytes;
@@ -124,22 +118,30 @@ ModernIconResult writeModernIcon(std::span<const IconImage> images, bool allPng)
         }
 
         const std::size_t count = order.size();
+        std::size_t total = kDirectorySize + kEntrySize * count;
+        for (const ByteBuffer& block : blocks) total += block.size();
         ByteBuffer& out = result.bytes;
-        out.assign(kDirectorySize + kEntrySize * count, 0);
-        put16(out, 2, 1);  // an icon, not a cursor
-        put16(out, 4, static_cast<std::uint32_t>(count));
+        out.reserve(total);
+        ByteWriter file(out);
+        file.u16(0);  // reserved
+        file.u16(1);  // an icon, not a cursor
+        file.u16(static_cast<std::uint16_t>(count));
+        std::size_t offset = kDirectorySize + kEntrySize * count;
         for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t e = kDirectorySize + kEntrySize * i;
+            // Width and height; 0 stands for 256.
             const std::uint32_t side = order[i]->side;
-            out[e] = static_cast<std::uint8_t>(side == kMaxIconSide ? 0 : side);
-            out[e + 1] = out[e];
-            // Colour count and reserved stay 0.
-            put16(out, e + 4, 1);   // planes
-            put16(out, e + 6, 32);  // bits a pixel
-            put32(out, e + 8, static_cast<std::uint32_t>(blocks[i].size()));
-            put32(out, e + 12, static_cast<std::uint32_t>(out.size()));
-            out.insert(out.end(), blocks[i].begin(), blocks[i].end());
+            const auto stated = static_cast<std::uint8_t>(side == kMaxIconSide ? 0 : side);
+            file.u8(stated);
+            file.u8(stated);
+            file.u8(0);    // colour count
+            file.u8(0);    // reserved
+            file.u16(1);   // planes
+            file.u16(32);  // bits a pixel
+            file.u32(static_cast<std::uint32_t>(blocks[i].size()));
+            file.u32(static_cast<std::uint32_t>(offset));
+            offset += blocks[i].size();
         }
+        for (const ByteBuffer& block : blocks) file.bytes(block);
     } catch (const std::bad_alloc&) {
         result.bytes.clear();
         result.error = IconError::OutOfMemory;

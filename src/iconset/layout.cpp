@@ -82,7 +82,7 @@ DrawnPixels drawLayout(convert::PictureSource& source, Layout layout, std::uint3
                        const Look& look) {
     if (layout == Layout::Plain) return source.imageFor(side);
     const auto measured = source.shape();
-    if (!measured) return {{}, measured.failure};
+    if (!measured) return {{}, measured.failure, measured.detail};
     convert::PictureShape shape = *measured;
     // Nothing visible: the whole picture stands for its content.
     if (!(shape.visible.width > 0 && shape.visible.height > 0) || !(shape.reach > 0)) {

@@ -39,6 +39,7 @@ struct MadeSet {
     // Why not: the picture's reason, and whose: the side's own source, or the main picture when
     // `failedSource` is empty.
     std::optional<picture::Failure> failure;
+    picture::Detail detail;  // the decoder's words on the failure, when it gave some
     std::optional<std::uint32_t> failedSource;
     explicit operator bool() const { return !failure.has_value(); }
 };

@@ -11,16 +11,16 @@ constexpr std::uint64_t kFileHeaderSize = 14;
 }
 
 DecodeResult decodeBmp(Bytes bytes, const DecodeOptions& options) {
-    if (!startsWith(bytes, {'B', 'M'})) return fail(Failure::NotAPicture);
+    if (!startsWith(bytes, {'B', 'M'})) return fail(Failure::NotAPicture, "no BM signature");
     const auto pixelOffset = readU32(bytes, 10);
-    if (!pixelOffset) return fail(Failure::Corrupt);
+    if (!pixelOffset) return fail(Failure::Corrupt, "file header cut short");
 
     const Bytes dib = tailOf(bytes, kFileHeaderSize);
     const Result<DibHeader> parsed = readDibHeader(dib);
-    if (!parsed) return fail(parsed.failure);
+    if (!parsed) return parsed.failed();
     const DibHeader& h = *parsed;
     if (const Check size = checkSize(h.width, h.height, options.limits); !size)
-        return fail(size.failure);
+        return size.failed();
 
     // The palette lies between the header (and its masks) and the pixels. A pixel offset of 0
     // means the pixels follow the declared palette.
@@ -31,12 +31,17 @@ DecodeResult decodeBmp(Bytes bytes, const DecodeOptions& options) {
             std::min<std::uint64_t>(dibDeclaredPaletteEntries(h), std::uint64_t{1} << 32);
         dataBegin = paletteBegin + declared * dibPaletteEntrySize(h);
     }
-    if (dataBegin < paletteBegin || dataBegin >= bytes.size()) return fail(Failure::Corrupt);
+    if (dataBegin < paletteBegin || dataBegin >= bytes.size())
+        return fail(Failure::Corrupt,
+                    detailf("pixel data offset %llu outside the file of %llu bytes",
+                            static_cast<unsigned long long>(dataBegin),
+                            static_cast<unsigned long long>(bytes.size())));
     // More colours than the pixels can address are accepted only when they are really there; an
     // absurd count is a broken header. A short palette is read as far as it goes.
     if (h.bitCount <= 8 && h.colorsUsed > (std::uint32_t{1} << h.bitCount) &&
         std::uint64_t{h.colorsUsed} * dibPaletteEntrySize(h) > dataBegin - paletteBegin)
-        return fail(Failure::Corrupt);
+        return fail(Failure::Corrupt, detailf("%u palette colours for %u bits per pixel",
+                                              h.colorsUsed, unsigned{h.bitCount}));
     const auto palette = readDibPalette(h, bytes, paletteBegin, dataBegin);
 
     Bytes data = tailOf(bytes, dataBegin);
@@ -60,7 +65,7 @@ DecodeResult decodeBmp(Bytes bytes, const DecodeOptions& options) {
             else
                 reducer.pushBlankRow(y);
         });
-    if (rows.delivered == 0) return fail(Failure::Corrupt);
+    if (rows.delivered == 0) return fail(Failure::Corrupt, "no whole row of pixel data");
 
     // Rows a truncated file never delivered are transparent black, like the pixels RLE skips.
     Picture picture = makePicture(Kind::Bmp, width, height, reducer.outWidth(), reducer.outHeight(),

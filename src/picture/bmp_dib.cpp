@@ -47,7 +47,7 @@ struct Channel {
 
 Result<DibHeader> readDibHeader(std::span<const std::uint8_t> dib) {
     const auto sizeField = readU32(dib, 0);
-    if (!sizeField) return fail(Failure::Corrupt);
+    if (!sizeField) return fail(Failure::Corrupt, "bitmap header cut short");
     const std::uint32_t hs = *sizeField;
 
     DibHeader h;
@@ -63,10 +63,10 @@ Result<DibHeader> readDibHeader(std::span<const std::uint8_t> dib) {
         height = r.u16();
         r.u16();  // planes
         h.bitCount = r.u16();
-        if (!r.ok()) return fail(Failure::Corrupt);
+        if (!r.ok()) return fail(Failure::Corrupt, "bitmap header cut short");
         h.coreHeader = true;
     } else if (isWindowsHeaderSize(hs) || (hs >= 16 && hs <= 64)) {
-        if (dib.size() < hs) return fail(Failure::Corrupt);
+        if (dib.size() < hs) return fail(Failure::Corrupt, "bitmap header cut short");
         os2v2 = !isWindowsHeaderSize(hs);
         ByteReader r(dib, 4);
         width = r.i32();
@@ -79,51 +79,63 @@ Result<DibHeader> readDibHeader(std::span<const std::uint8_t> dib) {
             r.skip(8);  // resolution
             h.colorsUsed = r.u32();
         }
-        if (!r.ok()) return fail(Failure::Corrupt);
+        if (!r.ok()) return fail(Failure::Corrupt, "bitmap header cut short");
     } else {
-        return fail(Failure::Corrupt);
+        return fail(Failure::Corrupt, detailf("bitmap header of an undefined size %u", hs));
     }
 
-    if (width <= 0 || height == 0) return fail(Failure::Corrupt);
+    if (width <= 0 || height == 0)
+        return fail(Failure::Corrupt,
+                    detailf("width %lld and height %lld", static_cast<long long>(width),
+                            static_cast<long long>(height)));
     h.width = static_cast<std::uint64_t>(width);
     h.topDown = height < 0;
     h.height = static_cast<std::uint64_t>(height < 0 ? -height : height);
     h.masksEnd = hs;
 
     const std::uint16_t bits = h.bitCount;
+    // "16 bits per pixel with compression 7": the pair that does not go together.
+    const auto mismatch = [&](const char* what) {
+        return fail(Failure::Corrupt, detailf("%u bits per pixel with %s", unsigned{bits}, what));
+    };
     switch (compression) {
         case kRgb:
             if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 &&
                 bits != 32)
-                return fail(Failure::Corrupt);
+                return mismatch("no compression");
             h.coding = DibCoding::Rgb;
             break;
         case kRle8:
-            if (bits != 8) return fail(Failure::Corrupt);
+            if (bits != 8) return mismatch("RLE8 compression");
             h.coding = DibCoding::Rle8;
             break;
         case kRle4:
-            if (bits != 4) return fail(Failure::Corrupt);
+            if (bits != 4) return mismatch("RLE4 compression");
             h.coding = DibCoding::Rle4;
             break;
         case kBitfields:
         case kAlphaBitfields:
-            if (os2v2) return fail(Failure::Unsupported);  // Huffman 1D
-            if (bits != 16 && bits != 32) return fail(Failure::Corrupt);
+            if (os2v2) return fail(Failure::Unsupported, "OS/2 Huffman 1D compression");
+            if (bits != 16 && bits != 32) return mismatch("bit field masks");
             h.coding = DibCoding::Bitfields;
             break;
         case kJpeg:  // or RLE24 in an OS/2 v2 file
+            return fail(Failure::Unsupported,
+                        os2v2 ? "OS/2 RLE24 compression" : "JPEG data inside the bitmap");
         case kPng:
+            return fail(Failure::Unsupported, "PNG data inside the bitmap");
         case kCmyk:
         case kCmykRle8:
         case kCmykRle4:
-            return fail(Failure::Unsupported);
+            return fail(Failure::Unsupported, "CMYK colours");
         default:
-            return fail(Failure::Corrupt);
+            return fail(Failure::Corrupt,
+                        detailf("%u bits per pixel with an undefined compression %u",
+                                unsigned{bits}, compression));
     }
     // Compressed bitmaps are always stored bottom-up.
     if (h.topDown && (h.coding == DibCoding::Rle8 || h.coding == DibCoding::Rle4))
-        return fail(Failure::Corrupt);
+        return fail(Failure::Corrupt, "RLE compression in a top-down bitmap");
 
     if (bits == 16)
         h.masks = {0x7C00, 0x03E0, 0x001F, 0};
@@ -137,13 +149,13 @@ Result<DibHeader> readDibHeader(std::span<const std::uint8_t> dib) {
             ByteReader r(dib, 40);
             h.masks = {r.u32(), r.u32(), r.u32(), 0};
             if (hs >= 56) h.masks[3] = r.u32();
-            if (!r.ok()) return fail(Failure::Corrupt);
+            if (!r.ok()) return fail(Failure::Corrupt, "bit field masks cut short");
         } else {
             // The masks follow a 40-byte header.
             const std::uint64_t count = withAlpha ? 4 : 3;
             ByteReader r(dib, hs);
             for (std::uint64_t i = 0; i < count; ++i) h.masks[i] = r.u32();
-            if (!r.ok()) return fail(Failure::Corrupt);
+            if (!r.ok()) return fail(Failure::Corrupt, "bit field masks cut short");
             h.masksEnd = hs + 4 * count;
         }
         h.useAlpha = h.masks[3] != 0;

@@ -63,7 +63,7 @@ auto runGuarded(Call&& call) -> decltype(call()) {
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    return fail(Failure::TooLarge);
+    return fail(Failure::TooLarge, "out of memory");
 }
 
 }  // namespace icogen::picture::detail

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "picture/byte_reader.h"
@@ -39,6 +40,15 @@ struct GifCloser {
     }
 };
 using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
+
+// giflib's own words for its error code, lower-cased to follow a reason: "image EOF detected
+// before image complete".
+Failed giflibFailure(int error) {
+    const char* text = GifErrorString(error);
+    std::string detail = text ? text : "giflib failed";
+    if (!detail.empty() && detail[0] >= 'A' && detail[0] <= 'Z') detail[0] += 'a' - 'A';
+    return fail(Failure::Corrupt, Detail(std::move(detail)));
+}
 
 constexpr int kGraphicsControl = 0xF9;
 constexpr std::uint32_t kTransparent = 0;
@@ -75,7 +85,7 @@ Result<FirstImage> readUpToFirstImage(GifFileType* gif, const ByteReader& input)
     // Every call consumes input or fails, so the loop ends with the data.
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return fail(Failure::Corrupt);
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return giflibFailure(gif->Error);
         switch (type) {
             case IMAGE_DESC_RECORD_TYPE: {
                 const std::uint64_t descriptor = input.offset();  // just after the ','
@@ -83,28 +93,35 @@ Result<FirstImage> readUpToFirstImage(GifFileType* gif, const ByteReader& input)
                 // Left, top, width, height, flags, then the local colour table if any. Having
                 // read exactly up to and including the code size, giflib stopped at that byte.
                 const auto flags = readU8(input.bytes(), descriptor + 8);
-                if (!flags) return fail(Failure::Corrupt);
+                if (!flags) return giflibFailure(gif->Error);
                 const std::uint64_t table =
                     (*flags & 0x80) ? std::uint64_t{3} << ((*flags & 7) + 1) : 0;
                 const std::uint64_t codeSizeAt = descriptor + 9 + table;
                 const auto codeSize = readU8(input.bytes(), codeSizeAt);
-                if (!codeSize || input.offset() != codeSizeAt + 1) return fail(Failure::Corrupt);
-                if (*codeSize < 9 || *codeSize > 11) return fail(Failure::Corrupt);
+                if (!codeSize || input.offset() != codeSizeAt + 1) return giflibFailure(gif->Error);
+                if (*codeSize < 9 || *codeSize > 11)
+                    return fail(Failure::Corrupt,
+                                detailf("LZW minimum code size %u", unsigned{*codeSize}));
                 first.wide = WideCodes{codeSizeAt + 1, *codeSize};
                 return first;
             }
             case EXTENSION_RECORD_TYPE: {
                 int code = 0;
                 GifByteType* ext = nullptr;
-                if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return fail(Failure::Corrupt);
+                if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR)
+                    return giflibFailure(gif->Error);
                 if (code == kGraphicsControl) first.transparentIndex = transparentIndexOf(ext);
                 while (ext) {
-                    if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return fail(Failure::Corrupt);
+                    if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR)
+                        return giflibFailure(gif->Error);
                 }
                 break;
             }
             default:
-                return fail(Failure::Corrupt);  // the trailer (no image at all) or garbage
+                // The trailer (no image at all) or garbage.
+                return fail(Failure::Corrupt, type == TERMINATE_RECORD_TYPE
+                                                  ? "no image before the trailer"
+                                                  : "a record of an undefined type");
         }
     }
 }
@@ -115,27 +132,26 @@ DecodeResult decodeGif(Bytes bytes, const DecodeOptions& options) {
     ByteReader input(bytes);
     int error = 0;
     GifHandle gif(DGifOpen(&input, readFromMemory, &error));
-    if (!gif) return fail(Failure::Corrupt);
+    if (!gif) return giflibFailure(error);
 
     const std::uint32_t screenW = static_cast<std::uint32_t>(std::max(0, gif->SWidth));
     const std::uint32_t screenH = static_cast<std::uint32_t>(std::max(0, gif->SHeight));
-    if (const Check size = checkSize(screenW, screenH, options.limits); !size)
-        return fail(size.failure);
+    if (const Check size = checkSize(screenW, screenH, options.limits); !size) return size.failed();
 
     const Result<FirstImage> first = readUpToFirstImage(gif.get(), input);
-    if (!first) return fail(first.failure);
+    if (!first) return first.failed();
     const int transparentIndex = first->transparentIndex;
     const std::optional<WideCodes>& wide = first->wide;
 
     const GifImageDesc& frame = gif->Image;
-    if (frame.Left < 0 || frame.Top < 0) return fail(Failure::Corrupt);
+    if (frame.Left < 0 || frame.Top < 0)
+        return fail(Failure::Corrupt, detailf("image at %d,%d", frame.Left, frame.Top));
     const auto left = static_cast<std::uint32_t>(frame.Left);
     const auto top = static_cast<std::uint32_t>(frame.Top);
     const auto frameW = static_cast<std::uint32_t>(std::max(0, frame.Width));
     const auto frameH = static_cast<std::uint32_t>(std::max(0, frame.Height));
     // The whole frame is decoded even where it lies off the screen.
-    if (const Check size = checkSize(frameW, frameH, options.limits); !size)
-        return fail(size.failure);
+    if (const Check size = checkSize(frameW, frameH, options.limits); !size) return size.failed();
 
     std::array<std::uint32_t, 256> palette;
     palette.fill(0xFF000000u);
@@ -240,7 +256,8 @@ DecodeResult decodeGif(Bytes bytes, const DecodeOptions& options) {
     }
     // Cut short: the rows that arrived are kept, the rest stays transparent. A frame wholly
     // off the screen reads no rows and gives a transparent screen.
-    if (cutShort && rowsRead == 0) return fail(Failure::Corrupt);
+    if (cutShort && rowsRead == 0)
+        return lzw ? fail(Failure::Corrupt, lzw->problem()) : giflibFailure(gif->Error);
 
     return makePicture(Kind::Gif, screenW, screenH, pw, ph, std::move(pixels), AlphaUse::OverBoard);
 }

@@ -57,6 +57,7 @@ bool GifLzwReader::readLine(std::uint16_t* out, std::uint32_t count) {
         if (finished_) return false;
         const int code = nextCode();
         if (code < 0 || code == end_) {
+            if (code == end_) problem_ = "end code before the image is complete";
             finished_ = true;
             return false;
         }
@@ -69,6 +70,7 @@ bool GifLzwReader::readLine(std::uint16_t* out, std::uint32_t count) {
         int string;
         if (previous_ < 0) {
             if (code >= clear_) {  // the first code after a clear must be an index
+                problem_ = "LZW code after a clear is not a colour";
                 finished_ = true;
                 return false;
             }
@@ -89,6 +91,7 @@ bool GifLzwReader::readLine(std::uint16_t* out, std::uint32_t count) {
             first_[static_cast<std::size_t>(next_)] = first_[static_cast<std::size_t>(previous_)];
             string = next_++;
         } else {
+            problem_ = "LZW code beyond the table";
             finished_ = true;
             return false;
         }

@@ -20,8 +20,11 @@ class GifLzwReader {
     GifLzwReader(std::span<const std::uint8_t> data, int minCodeSize);
 
     // The next `count` indices. False when the data ends or breaks first (the line is then
-    // incomplete and not to be used).
+    // incomplete and not to be used; problem() says why).
     bool readLine(std::uint16_t* out, std::uint32_t count);
+
+    // Why the data ended before the image did: "LZW code beyond the table", ...
+    const char* problem() const { return problem_; }
 
   private:
     int nextCode();  // -1 at the end of the data
@@ -35,6 +38,7 @@ class GifLzwReader {
     int minCodeSize_, codeSize_, clear_, end_, next_;
     int previous_ = -1;
     bool finished_ = false;
+    const char* problem_ = "image data ends early";
     std::vector<std::uint16_t> prefix_, suffix_, first_;
     std::vector<std::uint16_t> pending_;  // the string being output, last index first
 };

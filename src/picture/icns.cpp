@@ -117,15 +117,18 @@ void probe(Candidate& c) {
         c.coding = IconData::RunLength;
         c.depth = c.mask ? 32 : 24;
         const std::uint64_t least = t.storage == Storage::RgbPrefixed ? 5 : 1;
-        if (c.data.size() < least) c.readable = fail(Failure::Corrupt);
+        if (c.data.size() < least) c.readable = fail(Failure::Corrupt, "image entry cut short");
         if (c.mask && c.mask->size() != std::uint64_t{t.side} * t.side)
-            c.readable = fail(Failure::Corrupt);
+            c.readable =
+                fail(Failure::Corrupt, detailf("mask of %llu bytes for %u x %u pixels",
+                                               static_cast<unsigned long long>(c.mask->size()),
+                                               unsigned{t.side}, unsigned{t.side}));
         return;
     }
     if (const auto png = readPngHeader(c.data)) {
         c.coding = IconData::Png;
         if (!png->complete) {
-            c.readable = fail(Failure::Corrupt);
+            c.readable = fail(Failure::Corrupt, "PNG image header cut short");
             return;
         }
         c.width = png->width;
@@ -135,7 +138,7 @@ void probe(Candidate& c) {
     }
     if (isJpeg2000(c.data)) {
         c.coding = IconData::Jpeg2000;
-        c.readable = fail(Failure::Unsupported);
+        c.readable = fail(Failure::Unsupported, "a JPEG 2000 image");
         return;
     }
     if (t.storage == Storage::PngOrArgb && startsWith(c.data, {'A', 'R', 'G', 'B'})) {
@@ -144,7 +147,7 @@ void probe(Candidate& c) {
         return;
     }
     c.coding = IconData::Png;
-    c.readable = fail(Failure::Corrupt);
+    c.readable = fail(Failure::Corrupt, "an image entry that is neither PNG nor run-length data");
 }
 
 // The file's images with their masks; Corrupt when it has none.
@@ -162,7 +165,8 @@ Result<Family> readFamily(Bytes bytes) {
         if (length < kHeader) break;
         const bool whole = length <= end - at;
         if (const ImageType* t = imageType(type)) {
-            if (family.images.size() == kMaxImages) return fail(Failure::TooLarge);
+            if (family.images.size() == kMaxImages)
+                return fail(Failure::TooLarge, detailf("over %zu images", kMaxImages));
             Candidate c;
             c.index = static_cast<std::uint32_t>(family.images.size());
             c.type = t;
@@ -179,15 +183,21 @@ Result<Family> readFamily(Bytes bytes) {
         if (!whole) break;
         at += length;
     }
-    if (family.images.empty()) return fail(Failure::Corrupt);
+    if (family.images.empty()) return fail(Failure::Corrupt, "no image entries");
 
+    // In a file cut short, a mask that is not there may be one that was cut off: its image is
+    // then corrupt rather than opaque.
+    const bool cutShort = *declared > bytes.size();
     for (Candidate& c : family.images) {
         if (c.data.empty()) {
-            c.readable = fail(Failure::Corrupt);
+            c.readable = fail(Failure::Corrupt, "image entry runs past the end of the file");
             continue;
         }
         for (std::size_t m = 0; m < std::size(kMaskTypes); ++m)
-            if (c.type->mask == kMaskTypes[m]) c.mask = masks[m];
+            if (c.type->mask == kMaskTypes[m]) {
+                c.mask = masks[m];
+                if (!c.mask && cutShort) c.readable = fail(Failure::Corrupt);
+            }
         probe(c);
     }
     return family;
@@ -203,17 +213,19 @@ Result<std::vector<std::uint8_t>> unpackPlanes(Bytes data, std::uint64_t count, 
         const std::uint64_t planeEnd = count * c;
         while (at < planeEnd) {
             const std::uint8_t control = r.u8();
-            if (!r.ok()) return fail(Failure::Corrupt);
+            if (!r.ok()) return fail(Failure::Corrupt, "run-length data ends early");
             if (control < 0x80) {
                 const std::uint64_t n = control + 1u;
                 const auto literal = r.span(n);
-                if (!r.ok() || n > planeEnd - at) return fail(Failure::Corrupt);
+                if (!r.ok() || n > planeEnd - at)
+                    return fail(Failure::Corrupt, "run-length data ends early or overruns a plane");
                 std::copy(literal.begin(), literal.end(), out.begin() + static_cast<long>(at));
                 at += n;
             } else {
                 const std::uint64_t n = control - 125u;
                 const std::uint8_t value = r.u8();
-                if (!r.ok() || n > planeEnd - at) return fail(Failure::Corrupt);
+                if (!r.ok() || n > planeEnd - at)
+                    return fail(Failure::Corrupt, "run-length data ends early or overruns a plane");
                 std::fill_n(out.begin() + static_cast<long>(at), n, value);
                 at += n;
             }
@@ -224,7 +236,7 @@ Result<std::vector<std::uint8_t>> unpackPlanes(Bytes data, std::uint64_t count, 
 
 DecodeResult decodeRunLength(const Candidate& c, const DecodeOptions& options) {
     const std::uint32_t side = c.type->side;
-    if (const Check size = checkSize(side, side, options.limits); !size) return fail(size.failure);
+    if (const Check size = checkSize(side, side, options.limits); !size) return size.failed();
     const std::uint64_t count = std::uint64_t{side} * side;
 
     // Each pixel's channels, as offsets into `planes`: alpha (or none), red, green, blue.
@@ -233,7 +245,7 @@ DecodeResult decodeRunLength(const Candidate& c, const DecodeOptions& options) {
     bool ownAlpha = false;
     if (c.type->storage == Storage::PngOrArgb) {
         auto unpacked = unpackPlanes(tailOf(c.data, 4), count, 4);
-        if (!unpacked) return fail(unpacked.failure);
+        if (!unpacked) return unpacked.failed();
         planes = std::move(*unpacked);
         ownAlpha = true;
         red = count;
@@ -248,7 +260,7 @@ DecodeResult decodeRunLength(const Candidate& c, const DecodeOptions& options) {
             step = 3;
         } else {
             auto unpacked = unpackPlanes(rgb, count, 3);
-            if (!unpacked) return fail(unpacked.failure);
+            if (!unpacked) return unpacked.failed();
             planes = std::move(*unpacked);
             green = count;
             blue = 2 * count;
@@ -273,10 +285,10 @@ DecodeResult decodeRunLength(const Candidate& c, const DecodeOptions& options) {
 }
 
 DecodeResult decodeCandidate(const Candidate& c, const DecodeOptions& options) {
-    if (!c.readable) return fail(c.readable.failure);
+    if (!c.readable) return c.readable.failed();
     if (c.coding == IconData::Png) {
         if (const Check size = checkSize(c.width, c.height, options.limits); !size)
-            return fail(size.failure);
+            return size.failed();
         DecodeResult r = decodePng(c.data, options);
         if (r.picture) {
             r.picture->kind = Kind::Icns;
@@ -317,7 +329,7 @@ bool sniffIcns(Bytes bytes) {
 IconDirectory listIcnsEntries(Bytes bytes) {
     const auto family = readFamily(bytes);
     if (!family) {
-        IconDirectory unlisted = fail(family.failure);
+        IconDirectory unlisted = family.failed();
         unlisted.kind = Kind::Icns;
         return unlisted;
     }
@@ -328,8 +340,11 @@ IconDirectory listIcnsEntries(Bytes bytes) {
 
 DecodeResult decodeIcnsEntry(Bytes bytes, std::uint32_t index, const DecodeOptions& options) {
     const auto family = readFamily(bytes);
-    if (!family) return fail(family.failure);
-    if (index >= family->images.size()) return fail(Failure::Corrupt);
+    if (!family) return family.failed();
+    if (index >= family->images.size())
+        return fail(
+            Failure::Corrupt,
+            detailf("no image %u of %zu", static_cast<unsigned>(index) + 1, family->images.size()));
     return decodeCandidate(family->images[index], options);
 }
 
@@ -337,20 +352,22 @@ DecodeResult decodeIcnsEntry(Bytes bytes, std::uint32_t index, const DecodeOptio
 // image; when none decodes, the reason the first one tried failed.
 DecodeResult decodeIcns(Bytes bytes, const DecodeOptions& options) {
     const auto family = readFamily(bytes);
-    if (!family) return fail(family.failure);
+    if (!family) return family.failed();
     std::vector<IconEntry> entries;
     for (const Candidate& c : family->images) entries.push_back(entryOf(c));
     const std::uint32_t side = options.sizeHint == 0 ? UINT32_MAX : options.sizeHint;
     const std::vector<std::uint32_t> order = entriesForSide(entries, side);
-    std::optional<Failure> firstFailure;
+    std::optional<Failed> firstFailure;
     for (std::size_t i = 0; i < order.size() && i < kMaxTries; ++i) {
         DecodeResult r = decodeCandidate(family->images[order[i]], options);
         if (r.picture) return r;
-        if (!firstFailure) firstFailure = r.failure;
+        if (!firstFailure) firstFailure = r.failed();
     }
-    for (const IconEntry& e : entries)
-        if (!firstFailure && e.problem) firstFailure = e.problem;
-    return fail(firstFailure.value_or(Failure::Corrupt));
+    for (std::size_t i = 0; i < entries.size() && !firstFailure; ++i)
+        if (entries[i].problem)
+            firstFailure = family->images[i].readable ? fail(*entries[i].problem)
+                                                      : family->images[i].readable.failed();
+    return firstFailure.value_or(fail(Failure::Corrupt, "no image to decode"));
 }
 
 }  // namespace icogen::picture::detail

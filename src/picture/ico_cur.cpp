@@ -50,18 +50,19 @@ void probe(Candidate& c, std::uint64_t entryWidth, std::uint64_t entryHeight) {
     }
     const Result<DibHeader> parsed = readDibHeader(c.data);
     if (!parsed) {
-        c.readable = fail(parsed.failure);
+        c.readable = parsed.failed();
         return;
     }
     DibHeader h = *parsed;
     // The bitmap's height covers the image and its AND mask.
     h.height /= 2;
     if (h.topDown || h.height == 0) {
-        c.readable = fail(Failure::Corrupt);
+        c.readable = fail(Failure::Corrupt,
+                          h.topDown ? "a top-down bitmap image" : "a bitmap image without rows");
         return;
     }
     if (h.coding != DibCoding::Rgb && h.coding != DibCoding::Bitfields) {
-        c.readable = fail(Failure::Unsupported);
+        c.readable = fail(Failure::Unsupported, "an RLE-compressed bitmap image");
         return;
     }
     c.width = h.width;
@@ -91,25 +92,26 @@ Check checkHeaders(const Candidate& c, const Limits& limits) {
     if (!c.readable) return c.readable;
     if (const Check size = checkSize(c.width, c.height, limits); !size) return size;
     if (c.png) {
-        if (c.data.size() < 26) return fail(Failure::Corrupt);
+        if (c.data.size() < 26) return fail(Failure::Corrupt, "PNG image header cut short");
         return {};
     }
     const BitmapParts parts = bitmapParts(*c.dib);
-    if (!sliceOf(c.data, parts.pixelsBegin, parts.pixelBytes)) return fail(Failure::Corrupt);
+    if (!sliceOf(c.data, parts.pixelsBegin, parts.pixelBytes))
+        return fail(Failure::Corrupt, "bitmap image pixels cut short");
     return {};
 }
 
 DecodeResult decodeBitmapImage(const Candidate& c, const DecodeOptions& options, Kind kind) {
     DibHeader h = *c.dib;
     if (const Check size = checkSize(h.width, h.height, options.limits); !size)
-        return fail(size.failure);
+        return size.failed();
     const Bytes data = c.data;
 
     const BitmapParts parts = bitmapParts(h);
     const std::uint64_t paletteBegin = parts.paletteBegin;
     const std::uint64_t pixelsBegin = parts.pixelsBegin;
     const auto pixels = sliceOf(data, pixelsBegin, parts.pixelBytes);
-    if (!pixels) return fail(Failure::Corrupt);
+    if (!pixels) return fail(Failure::Corrupt, "bitmap image pixels cut short");
     const auto palette = readDibPalette(h, data, paletteBegin, pixelsBegin);
     const std::uint64_t maskBegin = parts.maskBegin;
     const std::uint64_t maskStride = dibStride(h.width, 1);
@@ -153,7 +155,7 @@ DecodeResult decodeBitmapImage(const Candidate& c, const DecodeOptions& options,
 }
 
 DecodeResult decodeCandidate(const Candidate& c, const DecodeOptions& options, Kind kind) {
-    if (!c.readable) return fail(c.readable.failure);
+    if (!c.readable) return c.readable.failed();
     if (c.png) {
         DecodeResult r = decodePng(c.data, options);
         if (r.picture) {
@@ -170,10 +172,13 @@ DecodeResult decodeCandidate(const Candidate& c, const DecodeOptions& options, K
 // The directory's images, probed; Corrupt when the directory itself is cut short or empty.
 Result<std::vector<Candidate>> readDirectory(Bytes bytes) {
     const auto count = readU16(bytes, 4);
-    if (!count || *count == 0) return fail(Failure::Corrupt);
+    if (!count) return fail(Failure::Corrupt, "directory cut short");
+    if (*count == 0) return fail(Failure::Corrupt, "no images in the directory");
     const std::uint64_t entries = *count;
     const std::uint64_t directoryEnd = kDirectoryHeader + entries * kEntrySize;
-    if (directoryEnd > bytes.size()) return fail(Failure::Corrupt);
+    if (directoryEnd > bytes.size())
+        return fail(Failure::Corrupt,
+                    detailf("directory of %u images cut short", unsigned{*count}));
 
     std::vector<Candidate> candidates;
     ByteReader r(bytes, kDirectoryHeader);
@@ -191,7 +196,9 @@ Result<std::vector<Candidate>> readDirectory(Bytes bytes) {
         c.entryHeight = height == 0 ? 256 : height;
         const std::uint64_t offset = c.offset;
         if (offset < directoryEnd || offset >= bytes.size()) {
-            c.readable = fail(Failure::Corrupt);
+            c.readable = fail(Failure::Corrupt, detailf("image %u at offset %llu, outside the file",
+                                                        static_cast<unsigned>(i) + 1,
+                                                        static_cast<unsigned long long>(offset)));
         } else {
             // The image runs to the end of the file: the sizes some writers put in the
             // directory are too small, a PNG ends itself, and the AND mask of a bitmap cut
@@ -215,7 +222,7 @@ std::optional<Kind> iconKind(Bytes bytes) {
 
 DecodeResult decodeIcoCur(Bytes bytes, const DecodeOptions& options, Kind kind) {
     auto directory = readDirectory(bytes);
-    if (!directory) return fail(directory.failure);
+    if (!directory) return directory.failed();
     std::vector<Candidate>& candidates = *directory;
 
     // Readable images first, then the largest, the deepest, and the earliest in the directory.
@@ -231,14 +238,14 @@ DecodeResult decodeIcoCur(Bytes bytes, const DecodeOptions& options, Kind kind) 
     // The best image that decodes; when none does, the reason the best one failed. A directory
     // of many broken images is not tried to the end.
     constexpr std::size_t kMaxTries = 16;
-    std::optional<Failure> firstFailure;
+    std::optional<Failed> firstFailure;
     for (std::size_t i = 0; i < candidates.size() && i < kMaxTries; ++i) {
         const Candidate& c = candidates[i];
         DecodeResult r = decodeCandidate(c, options, kind);
         if (r.picture) return r;
-        if (!firstFailure) firstFailure = r.failure;
+        if (!firstFailure) firstFailure = r.failed();
     }
-    return fail(firstFailure.value_or(Failure::Corrupt));
+    return firstFailure.value_or(fail(Failure::Corrupt, "no image to decode"));
 }
 
 }  // namespace icogen::picture::detail
@@ -255,7 +262,7 @@ IconDirectory listEntries(std::span<const std::uint8_t> bytes) {
     if (!kind) return fail(Failure::NotAPicture);
     const auto candidates = detail::readDirectory(bytes);
     if (!candidates) {
-        IconDirectory unlisted = fail(candidates.failure);
+        IconDirectory unlisted = candidates.failed();
         unlisted.kind = *kind;
         return unlisted;
     }
@@ -285,7 +292,11 @@ DecodeResult decodeEntry(std::span<const std::uint8_t> bytes, std::uint32_t inde
     const auto kind = detail::iconKind(bytes);
     if (!kind) return fail(Failure::NotAPicture);
     const auto candidates = detail::readDirectory(bytes);
-    if (!candidates || index >= candidates->size()) return fail(Failure::Corrupt);
+    if (!candidates) return candidates.failed();
+    if (index >= candidates->size())
+        return fail(Failure::Corrupt,
+                    detailf("no image %u in a directory of %zu", static_cast<unsigned>(index) + 1,
+                            candidates->size()));
     return detail::decodeCandidate((*candidates)[index], options, *kind);
 }
 

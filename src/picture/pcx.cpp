@@ -24,11 +24,13 @@ DecodeResult decodePcx(Bytes bytes, const DecodeOptions& options) {
     // not a picture at all.
     const auto version = readU8(bytes, 1);
     const auto encoding = readU8(bytes, 2);
-    if (!version || !encoding || !startsWith(bytes, {0x0A})) return fail(Failure::NotAPicture);
+    if (!version || !encoding || !startsWith(bytes, {0x0A}))
+        return fail(Failure::NotAPicture, "no PCX header");
     if ((*version != 0 && *version != 2 && *version != 3 && *version != 4 && *version != 5) ||
         *encoding > 1)
-        return fail(Failure::NotAPicture);
-    if (bytes.size() < kHeaderSize) return fail(Failure::Corrupt);
+        return fail(Failure::NotAPicture, detailf("PCX version %u with encoding %u",
+                                                  unsigned{*version}, unsigned{*encoding}));
+    if (bytes.size() < kHeaderSize) return fail(Failure::Corrupt, "header cut short");
 
     ByteReader r(bytes, 3);
     const std::uint8_t bitsPerPixel = r.u8();
@@ -39,29 +41,37 @@ DecodeResult decodePcx(Bytes bytes, const DecodeOptions& options) {
     r.seek(65);
     const std::uint8_t planes = r.u8();
     const std::uint16_t bytesPerLine = r.u16();
-    if (!r.ok()) return fail(Failure::Corrupt);
+    if (!r.ok()) return fail(Failure::Corrupt, "header cut short");
 
     const bool eightBit = bitsPerPixel == 8 && planes == 1;
     const bool oneBit = bitsPerPixel == 1 && planes == 1;
-    if (*encoding != 1 || !(eightBit || oneBit)) return fail(Failure::Unsupported);
+    if (*encoding != 1) return fail(Failure::Unsupported, "uncompressed data");
+    if (!(eightBit || oneBit))
+        return fail(Failure::Unsupported, detailf("%u bits per pixel in %u planes",
+                                                  unsigned{bitsPerPixel}, unsigned{planes}));
 
-    if (xMax < xMin || yMax < yMin) return fail(Failure::Corrupt);
+    if (xMax < xMin || yMax < yMin)
+        return fail(Failure::Corrupt, detailf("window from %u,%u to %u,%u", unsigned{xMin},
+                                              unsigned{yMin}, unsigned{xMax}, unsigned{yMax}));
     const std::uint64_t width = std::uint64_t{xMax} - xMin + 1;
     const std::uint64_t height = std::uint64_t{yMax} - yMin + 1;
-    if (const Check size = checkSize(width, height, options.limits); !size)
-        return fail(size.failure);
+    if (const Check size = checkSize(width, height, options.limits); !size) return size.failed();
     // Each scan line must hold the row's pixels; what lies beyond them is padding.
     const std::uint64_t rowBytes = (width * bitsPerPixel + 7) / 8;
-    if (bytesPerLine < rowBytes) return fail(Failure::Corrupt);
+    if (bytesPerLine < rowBytes)
+        return fail(Failure::Corrupt,
+                    detailf("%u bytes per line for %llu pixels", unsigned{bytesPerLine},
+                            static_cast<unsigned long long>(width)));
 
     std::vector<std::uint32_t> palette(256, 0xFF000000);
     std::uint64_t dataEnd = bytes.size();
     if (eightBit) {
-        if (bytes.size() < kHeaderSize + kPaletteSize) return fail(Failure::Corrupt);
+        if (bytes.size() < kHeaderSize + kPaletteSize)
+            return fail(Failure::Corrupt, "no room for the 256-colour palette");
         const std::uint64_t at = bytes.size() - kPaletteSize;
         // Red, green, blue: big-endian 0xRRGGBB.
         ByteReader p(bytes, at, std::endian::big);
-        if (p.u8() != 0x0C) return fail(Failure::Corrupt);
+        if (p.u8() != 0x0C) return fail(Failure::Corrupt, "no 256-colour palette at the end");
         for (std::uint64_t i = 0; i < 256; ++i) palette[i] = 0xFF000000u | p.u24();
         dataEnd = at;
     } else {
@@ -108,7 +118,7 @@ DecodeResult decodePcx(Bytes bytes, const DecodeOptions& options) {
         }
         reducer.pushRow(y, row.data());
     }
-    if (y == 0) return fail(Failure::Corrupt);
+    if (y == 0) return fail(Failure::Corrupt, "data ends before the first line");
 
     // Lines the data never reached are black.
     return makePicture(Kind::Pcx, w, h, reducer.outWidth(), reducer.outHeight(),

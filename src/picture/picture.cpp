@@ -1,5 +1,8 @@
 #include "picture/picture.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "picture/byte_reader.h"
 #include "picture/decoders.h"
 
@@ -57,6 +60,34 @@ DecodeResult decodePicture(std::span<const std::uint8_t> bytes, const DecodeOpti
     return detail::runGuarded([&] { return decodeKind(bytes, options); });
 }
 
+Detail::Detail(std::string text) {
+    std::string line;
+    for (const char c : text) {
+        const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        if (control || c == ' ') {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    if (line.size() > 200) {
+        std::size_t end = 200;  // not inside a UTF-8 sequence
+        while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+        line.resize(end);
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    built_ = std::make_shared<const std::string>(std::move(line));
+}
+
+Detail detailf(const char* format, ...) {
+    char text[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return Detail(std::string(text));
+}
+
 std::string_view failureName(Failure failure) {
     switch (failure) {
         case Failure::NotAPicture:
@@ -74,9 +105,16 @@ std::string_view failureName(Failure failure) {
 namespace detail {
 
 Check checkSize(std::uint64_t width, std::uint64_t height, const Limits& limits) {
-    if (width == 0 || height == 0) return fail(Failure::Corrupt);
-    if (width > limits.maxSide || height > limits.maxSide) return fail(Failure::TooLarge);
-    if (width * height > limits.maxPixels) return fail(Failure::TooLarge);
+    const auto w = static_cast<unsigned long long>(width);
+    const auto h = static_cast<unsigned long long>(height);
+    if (width == 0 || height == 0)
+        return fail(Failure::Corrupt, detailf("%llu x %llu pixels", w, h));
+    if (width > limits.maxSide || height > limits.maxSide)
+        return fail(Failure::TooLarge,
+                    detailf("%llu x %llu pixels, over %u a side", w, h, limits.maxSide));
+    if (width * height > limits.maxPixels)
+        return fail(Failure::TooLarge, detailf("%llu x %llu pixels, over %llu in all", w, h,
+                                               static_cast<unsigned long long>(limits.maxPixels)));
     return {};
 }
 

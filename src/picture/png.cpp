@@ -10,7 +10,9 @@
 
 #include <bit>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "picture/byte_reader.h"
@@ -29,10 +31,27 @@ void readFromMemory(png_structp png, png_bytep out, std::size_t length) {
     if (length != 0) std::memcpy(out, got.data(), length);
 }
 
-[[noreturn]] void onError(png_structp png, png_const_charp) {
+// libpng's message for the error that ended the read, kept by the error handler (which must not
+// allocate) for the failure's detail.
+struct ErrorMessage {
+    char text[200] = {};
+};
+
+[[noreturn]] void onError(png_structp png, png_const_charp message) {
+    if (auto* kept = static_cast<ErrorMessage*>(png_get_error_ptr(png)); kept && message)
+        std::snprintf(kept->text, sizeof kept->text, "%s", message);
     png_longjmp(png, 1);
 }
 void onWarning(png_structp, png_const_charp) {}
+
+// libpng names the chunk first ("IDAT: CRC error"); the detail says it the other way round
+// ("CRC error in IDAT chunk").
+Detail detailOf(const ErrorMessage& message) {
+    const std::string text = message.text;
+    if (text.size() > 6 && text[4] == ':' && text[5] == ' ')
+        return Detail(text.substr(6) + " in " + text.substr(0, 4) + " chunk");
+    return Detail(text.empty() ? std::string("libpng failed") : text);
+}
 
 // Receives the rows libpng produces and owns every buffer, so that the function that calls
 // setjmp holds nothing that needs destroying.
@@ -118,7 +137,9 @@ class Sink {
 // `sink`, which the caller owns. The sink's allocations may throw: that unwinds through this
 // function, never through libpng.
 Check readPng(png_structp png, png_infop info, const Limits& limits, Sink* sink) {
-    if (setjmp(png_jmpbuf(png))) return fail(Failure::Corrupt);
+    if (setjmp(png_jmpbuf(png)))
+        return fail(Failure::Corrupt,
+                    detailOf(*static_cast<const ErrorMessage*>(png_get_error_ptr(png))));
 
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
@@ -157,7 +178,7 @@ Check readPng(png_structp png, png_infop info, const Limits& limits, Sink* sink)
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != std::size_t{width} * (rawChannels ? rawChannels : 4) ||
         png_get_bit_depth(png, info) != 8)
-        return fail(Failure::Corrupt);
+        return fail(Failure::Corrupt, "rows of an unexpected size after conversion");
 
     sink->begin(width, height, interlaced, rawChannels);
     if (!interlaced) {
@@ -209,15 +230,17 @@ std::optional<PngHeader> readPngHeader(Bytes bytes) {
 }
 
 DecodeResult decodePng(Bytes bytes, const DecodeOptions& options) {
-    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return fail(Failure::Corrupt);
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0)
+        return fail(Failure::Corrupt, "damaged PNG signature");
 
-    // The input outlives the libpng structures, which are destroyed first.
+    // The input and the error message outlive the libpng structures, which are destroyed first.
     ByteReader input(bytes);
+    ErrorMessage message;
     PngHandle handle;
-    handle.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
-    if (!handle.png) return fail(Failure::TooLarge);
+    handle.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, onError, onWarning);
+    if (!handle.png) return fail(Failure::TooLarge, "out of memory");
     handle.info = png_create_info_struct(handle.png);
-    if (!handle.info) return fail(Failure::TooLarge);
+    if (!handle.info) return fail(Failure::TooLarge, "out of memory");
 
     png_set_read_fn(handle.png, &input, readFromMemory);
     // Sizes are judged against our own limits, after the header is read.
@@ -227,7 +250,7 @@ DecodeResult decodePng(Bytes bytes, const DecodeOptions& options) {
 
     Sink sink(options);
     if (const Check read = readPng(handle.png, handle.info, options.limits, &sink); !read)
-        return fail(read.failure);
+        return read.failed();
     return sink.finish();
 }
 

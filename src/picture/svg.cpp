@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -98,6 +99,14 @@ const SvgLibrary& svgLib() {
     return library;
 }
 
+// librsvg's message, when it gave one, as a failure's detail; the error is cleared.
+Detail takeMessage(GError** error, const char* otherwise) {
+    Detail detail =
+        (*error && (*error)->message) ? Detail(std::string((*error)->message)) : Detail(otherwise);
+    svgLib().g_clear_error(error);
+    return detail;
+}
+
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { svgLib().cairo_surface_destroy(s); }
 };
@@ -131,13 +140,15 @@ SvgOpenResult SvgDocument::open(std::span<const std::uint8_t> bytes) {
         Bytes text = bytes;
         if (isGzip(bytes)) {
             inflated = inflateGzip(bytes, kSvgMaxInflatedBytes);
-            if (!inflated) return fail(inflated.failure);
+            if (!inflated) return inflated.failed();
             text = *inflated;
         }
-        if (!startsWithSvgElement(asText(text))) return fail(Failure::NotAPicture);
+        if (!startsWithSvgElement(asText(text)))
+            return fail(Failure::NotAPicture, "no svg element at the start");
         // An SVG, but nothing to draw it with.
-        if (!svgLib().loaded) return fail(Failure::Unsupported);
-        if (text.size() > static_cast<std::uint64_t>(G_MAXSSIZE)) return fail(Failure::TooLarge);
+        if (!svgLib().loaded) return fail(Failure::Unsupported, "librsvg cannot be loaded");
+        if (text.size() > static_cast<std::uint64_t>(G_MAXSSIZE))
+            return fail(Failure::TooLarge, "longer than librsvg reads");
 
         auto impl = std::make_unique<Impl>();
         // No base file: librsvg then refuses every reference to another file.
@@ -147,8 +158,8 @@ SvgOpenResult SvgDocument::open(std::span<const std::uint8_t> bytes) {
         impl->handle = svgLib().rsvg_handle_new_from_stream_sync(
             stream, /*base_file=*/nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
         svgLib().g_object_unref(stream);
-        svgLib().g_clear_error(&error);
-        if (!impl->handle) return fail(Failure::Corrupt);
+        Detail message = takeMessage(&error, "librsvg cannot read it");
+        if (!impl->handle) return fail(Failure::Corrupt, std::move(message));
         svgLib().rsvg_handle_set_dpi(impl->handle, 96.0);
 
         double w = 0, h = 0;
@@ -166,9 +177,10 @@ SvgOpenResult SvgDocument::open(std::span<const std::uint8_t> bytes) {
             }
         }
         if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h))
-            return fail(Failure::Corrupt);
+            return fail(Failure::Corrupt, detailf("size %g x %g", w, h));
         constexpr double kMaxSide = 2147483647.0;
-        if (w > kMaxSide || h > kMaxSide) return fail(Failure::TooLarge);
+        if (w > kMaxSide || h > kMaxSide)
+            return fail(Failure::TooLarge, detailf("size %g x %g", w, h));
         // Sizes are rounded up, so that no pixel with partial coverage is cut off.
         impl->width = static_cast<std::uint32_t>(std::max(1.0, std::ceil(w - 1e-6)));
         impl->height = static_cast<std::uint32_t>(std::max(1.0, std::ceil(h - 1e-6)));
@@ -179,16 +191,18 @@ SvgOpenResult SvgDocument::open(std::span<const std::uint8_t> bytes) {
 DecodeResult SvgDocument::render(std::uint32_t w, std::uint32_t h, const Limits& limits,
                                  const std::optional<PixelRegion>& region) const {
     return detail::runGuarded([&]() -> DecodeResult {
-        if (const Check size = detail::checkSize(w, h, limits); !size) return fail(size.failure);
-        if (w > kCairoMaxSide || h > kCairoMaxSide) return fail(Failure::TooLarge);
+        if (const Check size = detail::checkSize(w, h, limits); !size) return size.failed();
+        if (w > kCairoMaxSide || h > kCairoMaxSide)
+            return fail(Failure::TooLarge,
+                        detailf("%u x %u pixels, over %u a side for cairo", w, h, kCairoMaxSide));
         const PixelRegion part = region.value_or(PixelRegion{
             0, 0, static_cast<double>(impl_->width), static_cast<double>(impl_->height)});
-        if (!(part.width > 0 && part.height > 0)) return fail(Failure::Corrupt);
+        if (!(part.width > 0 && part.height > 0)) return fail(Failure::Corrupt, "an empty region");
 
         Surface surface(svgLib().cairo_image_surface_create(
             CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)));
         if (svgLib().cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-            return fail(Failure::TooLarge);
+            return fail(Failure::TooLarge, "cairo cannot make the image");
         cairo_t* cr = svgLib().cairo_create(surface.get());
         svgLib().cairo_scale(cr, w / part.width, h / part.height);
         svgLib().cairo_translate(cr, -part.x, -part.y);
@@ -199,10 +213,11 @@ DecodeResult SvgDocument::render(std::uint32_t w, std::uint32_t h, const Limits&
         GError* error = nullptr;
         const gboolean drawn =
             svgLib().rsvg_handle_render_document(impl_->handle, cr, &viewport, &error);
-        svgLib().g_clear_error(&error);
+        Detail message = takeMessage(&error, "librsvg cannot draw it");
         const cairo_status_t status = svgLib().cairo_status(cr);
         svgLib().cairo_destroy(cr);
-        if (!drawn || status != CAIRO_STATUS_SUCCESS) return fail(Failure::Corrupt);
+        if (!drawn || status != CAIRO_STATUS_SUCCESS)
+            return fail(Failure::Corrupt, std::move(message));
         svgLib().cairo_surface_flush(surface.get());
 
         // cairo keeps premultiplied 0xAARRGGBB words, rows `stride` bytes apart.
@@ -251,7 +266,9 @@ DecodeResult decodeSvg(Bytes bytes, const DecodeOptions& options) {
     const SvgOpenResult opened = SvgDocument::open(bytes);
     if (!opened) {
         // The first bytes said SVG: whatever fails now is broken data.
-        return fail(opened.failure == Failure::NotAPicture ? Failure::Corrupt : opened.failure);
+        Failed failed = opened.failed();
+        if (failed.reason == Failure::NotAPicture) failed.reason = Failure::Corrupt;
+        return failed;
     }
     const SvgDocument& svg = *opened.document;
     if (options.sizeHint == 0) return svg.render(svg.width(), svg.height(), options.limits);

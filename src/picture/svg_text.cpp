@@ -122,18 +122,24 @@ bool startsWithSvgElement(std::string_view t) {
 // memory), Corrupt when it does not end properly.
 Result<std::vector<std::uint8_t>> inflateGzip(Bytes in, std::uint64_t limit) {
     GzipStream stream(in);
-    if (!stream.ready) return fail(Failure::TooLarge);
+    if (!stream.ready) return fail(Failure::TooLarge, "out of memory");
     std::vector<std::uint8_t> out;
     std::vector<std::uint8_t> chunk(64 * 1024);
     for (;;) {
         const int rc = stream.inflateInto(chunk.data(), chunk.size());
         if (isInflateError(rc))
-            return fail(rc == Z_MEM_ERROR ? Failure::TooLarge : Failure::Corrupt);
+            return rc == Z_MEM_ERROR
+                       ? fail(Failure::TooLarge, "out of memory")
+                       : fail(Failure::Corrupt, stream.zs.msg
+                                                    ? Detail(std::string("gzip: ") + stream.zs.msg)
+                                                    : Detail("damaged gzip data"));
         const std::size_t produced = chunk.size() - stream.zs.avail_out;
-        if (produced > limit - out.size()) return fail(Failure::TooLarge);
+        if (produced > limit - out.size())
+            return fail(Failure::TooLarge, detailf("inflates to over %llu bytes",
+                                                   static_cast<unsigned long long>(limit)));
         out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(produced));
         if (rc == Z_STREAM_END) return out;
-        if (stream.stuck(rc, produced)) return fail(Failure::Corrupt);
+        if (stream.stuck(rc, produced)) return fail(Failure::Corrupt, "gzip data cut short");
     }
 }
 

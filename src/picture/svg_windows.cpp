@@ -29,19 +29,21 @@ bool svgReadable() {
 
 SvgOpenResult SvgDocument::open(std::span<const std::uint8_t> bytes) {
     return detail::runGuarded([&]() -> SvgOpenResult {
-        return fail(detail::sniffSvg(bytes) ? Failure::Unsupported : Failure::NotAPicture);
+        if (!detail::sniffSvg(bytes))
+            return fail(Failure::NotAPicture, "no svg element at the start");
+        return fail(Failure::Unsupported, "this build draws no SVG");
     });
 }
 
 DecodeResult SvgDocument::render(std::uint32_t, std::uint32_t, const Limits&,
                                  const std::optional<PixelRegion>&) const {
-    return fail(Failure::Unsupported);
+    return fail(Failure::Unsupported, "this build draws no SVG");
 }
 
 namespace detail {
 
 DecodeResult decodeSvg(Bytes, const DecodeOptions&) {
-    return fail(Failure::Unsupported);
+    return fail(Failure::Unsupported, "this build draws no SVG");
 }
 
 }  // namespace detail

@@ -130,14 +130,14 @@ TEST(VersionRecord, WindowsResourceScriptHasTheRecord) {
         EXPECT_TRUE(has(u"^\\s*VALUE \""_s + QLatin1String(key) + u"\", ICOGEN_WINDOW_TITLE$"_s))
             << key;
     EXPECT_TRUE(has(u"^\\s*VALUE \"Translation\", 0x0804, 0x04B0$"_s));
-    // The files it names exist: the title header and the application icon.
+    // The files it names exist: the title header the build writes and the application icon.
     const auto named = [&](const QString& pattern) {
         const auto m = QRegularExpression(pattern, QRegularExpression::MultilineOption).match(rc);
         return m.hasMatch() ? m.captured(1) : QString();
     };
     const QString title = named(u"^#include \"([^\"]+)\"$"_s);
     const QString icon = named(u"^DEFAULT_ICON ICON \"([^\"]+)\"$"_s);
-    EXPECT_TRUE(title.endsWith(u"/src/ui/main/window_title.h"_s)) << title.toStdString();
+    EXPECT_TRUE(title.endsWith(u"/icogen/window_title.h"_s)) << title.toStdString();
     EXPECT_TRUE(QFile::exists(title)) << title.toStdString();
     EXPECT_TRUE(icon.endsWith(u"/app_icon.ico"_s)) << icon.toStdString();
     EXPECT_TRUE(QFile::exists(icon)) << icon.toStdString();

@@ -1,34 +1,34 @@
-// icogen-convert: its command line, its files and exit codes, and its icons set side by side with
-// the ones the main window saves.
+// icogen-convert: its command line, its files and exit codes. Without Qt, as the program itself;
+// its icons are set side by side with the window's in same_as_the_window_test.cpp.
 #include "cli/convert_command.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "convert/file_read.h"
 #include "convert/icon_conversion.h"
+#include "convert/temp_folder.h"
 #include "support/test_pictures.h"
-#include "ui/main_window_fixture.h"
 
 namespace icogen::test {
 namespace {
 
+namespace fs = std::filesystem;
 using cli::parseArguments;
 using convert::IconSizes;
 
-ByteBuffer readBack(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray b = f.readAll();
-    return ByteBuffer(b.begin(), b.end());
+ByteBuffer readBack(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return {};
+    return ByteBuffer(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -83,16 +83,17 @@ class BadCommandLine : public ::testing::TestWithParam<std::vector<std::string>>
 
 TEST_P(BadCommandLine, IsAUsageError) {
     std::ostringstream out, err;
-    QTemporaryDir dir;
-    const QString before = QDir::currentPath();
-    QDir::setCurrent(dir.path());
+    TempFolder dir;
+    ASSERT_TRUE(dir.isValid());
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.filePath(""));
     const int code = cli::runConvert(GetParam(), out, err);
-    QDir::setCurrent(before);
+    fs::current_path(before);
     EXPECT_EQ(code, cli::exitUsage);
     EXPECT_TRUE(out.str().empty());
     EXPECT_EQ(err.str().rfind("icogen-convert: ", 0), 0u) << err.str();
     EXPECT_NE(err.str().find("Usage: icogen-convert"), std::string::npos);
-    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "nothing is written";
+    EXPECT_TRUE(fs::is_empty(dir.filePath(""))) << "nothing is written";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, BadCommandLine,
@@ -126,12 +127,11 @@ class Converting : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-    QString path(const QString& name) const { return dir.filePath(name); }
-    std::string arg(const QString& name) const {
-        return QFile::encodeName(path(name)).toStdString();
-    }
-    QString picture(const QString& name, const ByteBuffer& bytes) {
-        QDir().mkpath(QFileInfo(path(name)).path());
+    // A path in the folder, as the command line names it.
+    std::string path(const std::string& name) const { return dir.filePath(name); }
+    std::string arg(const std::string& name) const { return path(name); }
+    std::string picture(const std::string& name, const ByteBuffer& bytes) {
+        fs::create_directories(fs::path(path(name)).parent_path());
         writeTestFile(path(name), bytes);
         return path(name);
     }
@@ -142,12 +142,13 @@ class Converting : public ::testing::Test {
         err = e.str();
         return code;
     }
-    // Every file under the folder, relative names, hidden ones included.
-    QStringList files() const {
-        QStringList all;
-        QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) all << QDir(dir.path()).relativeFilePath(it.next());
-        all.sort();
+    // Every file under the folder (links to files too), relative names, hidden ones included.
+    std::vector<std::string> files() const {
+        std::vector<std::string> all;
+        for (const auto& entry : fs::recursive_directory_iterator(path("")))
+            if (entry.is_regular_file())
+                all.push_back(entry.path().lexically_relative(path("")).string());
+        std::sort(all.begin(), all.end());
         return all;
     }
     static ByteBuffer expectedIcon(const ByteBuffer& pictureBytes, IconSizes sizes) {
@@ -156,7 +157,7 @@ class Converting : public ::testing::Test {
         return convert::convertPicture(*decoded.picture, sizes).icon;
     }
 
-    QTemporaryDir dir;
+    TempFolder dir;
     std::string out, err;
 };
 
@@ -179,7 +180,7 @@ TEST_F(Converting, OnePictureToTheNamedFileOrIntoTheNamedFolder) {
     EXPECT_EQ(run({"--size", "16", "-o", arg("out.ico"), arg("in.png")}), cli::exitOk) << err;
     EXPECT_EQ(readBack(path("out.ico")), expectedIcon(bytes, IconSizes::Size16));
 
-    QDir().mkpath(path("icons"));
+    fs::create_directories(path("icons"));
     EXPECT_EQ(run({"--size", "16,32", "-o", arg("icons"), arg("in.png")}), cli::exitOk) << err;
     EXPECT_EQ(readBack(path("icons/in.ico")), expectedIcon(bytes, IconSizes::Dual));
 }
@@ -230,7 +231,7 @@ TEST_F(Converting, BadFilesAreNamedAndTheOthersStillConverted) {
     cut.resize(cut.size() / 2);
     picture("cut.png", cut);
     picture("good2.jpg", encodeJpeg(quads));
-    QDir().mkpath(path("folder.png"));
+    fs::create_directories(path("folder.png"));
 
     EXPECT_EQ(run({"-o", arg("out"), arg("good1.ico"), arg("text.txt"), arg("missing.bmp"),
                    arg("empty.png"), arg("cut.png"), arg("folder.png"), arg("good2.jpg")}),
@@ -240,14 +241,12 @@ TEST_F(Converting, BadFilesAreNamedAndTheOthersStillConverted) {
     const std::vector<std::string> named{"text.txt", "missing.bmp", "empty.png", "cut.png",
                                          "folder.png"};
     for (std::size_t i = 0; i < named.size(); ++i)
-        EXPECT_EQ(
-            reported[i].rfind("icogen-convert: " + arg(QString::fromStdString(named[i])) + ": ", 0),
-            0u)
+        EXPECT_EQ(reported[i].rfind("icogen-convert: " + arg(named[i]) + ": ", 0), 0u)
             << reported[i];
     EXPECT_NE(reported[0].find("not a picture"), std::string::npos);
     EXPECT_NE(reported[1].find("no such file"), std::string::npos);
-    EXPECT_EQ(files(), (QStringList{"cut.png", "empty.png", "good1.ico", "good2.jpg",
-                                    "out/good1.ico", "out/good2.ico", "text.txt"}))
+    EXPECT_EQ(files(), (std::vector<std::string>{"cut.png", "empty.png", "good1.ico", "good2.jpg",
+                                                 "out/good1.ico", "out/good2.ico", "text.txt"}))
         << "no icon, partial or temporary file for the bad ones";
     EXPECT_EQ(readBack(path("out/good1.ico")), expectedIcon(good, IconSizes::Size32));
 }
@@ -262,17 +261,49 @@ TEST_F(Converting, ABrokenPictureIsNamedByItsKind) {
     EXPECT_EQ(run({"-o", arg("out"), arg("broken.svg"), arg("cut.png")}), cli::exitFailed);
     const auto reported = lines(err);
     ASSERT_EQ(reported.size(), 2u) << err;
-    EXPECT_NE(reported[0].find("damaged SVG file"), std::string::npos) << reported[0];
-    EXPECT_NE(reported[1].find("damaged PNG file"), std::string::npos) << reported[1];
+    EXPECT_NE(reported[0].find("damaged SVG file ("), std::string::npos) << reported[0];
+    EXPECT_EQ(reported[0].back(), ')') << "librsvg's message, on the one line";
+    EXPECT_NE(reported[1].find("damaged PNG file ("), std::string::npos) << reported[1];
+}
+
+// After the reason, in brackets, what the decoder found; the classic and the modern conversion
+// alike. Bytes of no kind the decoder knows get the reason alone.
+TEST_F(Converting, TheReasonIsFollowedByTheDecodersDetail) {
+    ByteBuffer png = encodePng(quads);
+    const std::string idat = "IDAT";
+    const auto at = std::search(png.begin(), png.end(), idat.begin(), idat.end());
+    ASSERT_NE(at, png.end());
+    const std::size_t length =
+        std::size_t{at[-4]} << 24 | std::size_t{at[-3]} << 16 | std::size_t{at[-2]} << 8 | at[-1];
+    ASSERT_LT(static_cast<std::size_t>(at - png.begin()) + 8 + length, png.size());
+    at[static_cast<std::ptrdiff_t>(4 + length)] ^= 0x55;  // the chunk's CRC
+    picture("photo.png", png);
+    ByteBuffer bmp = encodeBmp(quads);
+    bmp[30] = 7;  // compression 7, which BMP never defined
+    picture("photo.bmp", bmp);
+    picture("text.txt", ByteBuffer{'h', 'i', '\n'});
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"-o", arg("out")}, {"--favicon", "-o", arg("out")}}) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {arg("photo.png"), arg("photo.bmp"), arg("text.txt")});
+        EXPECT_EQ(run(args), cli::exitFailed);
+        EXPECT_EQ(
+            lines(err),
+            (std::vector<std::string>{
+                "icogen-convert: " + arg("photo.png") +
+                    ": damaged PNG file (CRC error in IDAT chunk)",
+                "icogen-convert: " + arg("photo.bmp") +
+                    ": damaged BMP file (24 bits per pixel with an undefined compression 7)",
+                "icogen-convert: " + arg("text.txt") +
+                    ": not a picture icogen can read (BMP, JPEG, PNG, GIF, ICO, CUR, ICNS, PCX or "
+                    "SVG)"}));
+    }
 }
 
 TEST_F(Converting, FilesThatAreNotReadAreRefusedWithTheReadersReason) {
     // Just over the read limit, sparse: refused from its size, never read.
-    {
-        QFile big(path("big.bmp"));
-        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(big.resize(static_cast<qint64>(convert::maxReadSize + 1)));
-    }
+    picture("big.bmp", ByteBuffer{});
+    fs::resize_file(path("big.bmp"), convert::maxReadSize + 1);
     picture("empty.png", ByteBuffer{});
     const std::vector<std::pair<std::string, std::string>> cases{
         {arg("big.bmp"), "too large to read (over 1 GiB, or more than the memory available)"},
@@ -284,7 +315,7 @@ TEST_F(Converting, FilesThatAreNotReadAreRefusedWithTheReadersReason) {
         EXPECT_EQ(lines(err),
                   std::vector<std::string>{"icogen-convert: " + picturePath + ": " + reason});
     }
-    EXPECT_FALSE(QFileInfo::exists(path("out.ico")));
+    EXPECT_FALSE(fs::exists(path("out.ico")));
 }
 
 TEST_F(Converting, TwoPicturesWithTheSameIconNameDoNotOverwriteEachOther) {
@@ -302,7 +333,7 @@ TEST_F(Converting, AnIconThatCannotBeWrittenIsReported) {
     picture("blocker", ByteBuffer{1});
     EXPECT_EQ(run({"-o", arg("blocker/a.ico"), arg("a.bmp")}), cli::exitFailed);
     EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
-    EXPECT_EQ(files(), (QStringList{"a.bmp", "blocker"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"a.bmp", "blocker"}));
 }
 
 // A protected icon file keeps its bytes and its protection, --force or not; a name near the
@@ -312,7 +343,7 @@ TEST_F(Converting, AReadOnlyIconIsNeverReplaced) {
     picture("a.bmp", bytes);
     const ByteBuffer old(100, 0x5A);
     picture("a.ico", old);
-    ASSERT_TRUE(QFile::setPermissions(path("a.ico"), QFile::ReadOwner | QFile::ReadGroup));
+    fs::permissions(path("a.ico"), fs::perms::owner_read | fs::perms::group_read);
     for (const std::vector<std::string>& args : {std::vector<std::string>{arg("a.bmp")},
                                                  {"--force", arg("a.bmp")},
                                                  {"--force", "-o", arg("a.ico"), arg("a.bmp")}}) {
@@ -323,20 +354,19 @@ TEST_F(Converting, AReadOnlyIconIsNeverReplaced) {
         EXPECT_NE(err.find("read-only"), std::string::npos) << err;
         EXPECT_EQ(readBack(path("a.ico")), old);
     }
-    EXPECT_EQ(files(), (QStringList{"a.bmp", "a.ico"}));
-    QFile::setPermissions(path("a.ico"), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(files(), (std::vector<std::string>{"a.bmp", "a.ico"}));
+    fs::permissions(path("a.ico"), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(Converting, ANameOf240BytesIsWritten) {
     const ByteBuffer bytes = encodePng(quads);
     picture("in.png", bytes);
-    const QString name = QString(236, u'n') + QStringLiteral(".ico");
-    ASSERT_EQ(QFile::encodeName(name).size(), 240);
+    const std::string name = std::string(236, 'n') + ".ico";
     EXPECT_EQ(run({"--size", "16", "-o", arg(name), arg("in.png")}), cli::exitOk) << err;
     EXPECT_EQ(readBack(path(name)), expectedIcon(bytes, IconSizes::Size16));
     EXPECT_EQ(run({"--force", "-o", arg(name), arg("in.png")}), cli::exitOk) << err;
     EXPECT_EQ(readBack(path(name)), expectedIcon(bytes, IconSizes::Size32));
-    EXPECT_EQ(files(), (QStringList{"in.png", name}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"in.png", name}));
 }
 
 // The icon would be written over the picture it is made from: the same file under its own
@@ -344,8 +374,8 @@ TEST_F(Converting, ANameOf240BytesIsWritten) {
 // --force is replaced.
 struct SelfCase {
     const char* name;
-    std::vector<QString> args;  // names in the folder, and options
-    QString written;            // when allowed: the file that receives the icon
+    std::vector<std::string> args;  // names in the folder, and options
+    std::string written;            // when allowed: the file that receives the icon
 };
 
 void PrintTo(const SelfCase& c, std::ostream* os) {
@@ -359,14 +389,12 @@ TEST_P(OverItself, IsRefusedUnlessNamedWithForce) {
     const ByteBuffer picturesBytes =
         encodeIco(quadrantImage(16, 16, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, true));
     picture("a.ico", picturesBytes);
-    ASSERT_TRUE(QFile::link(path("a.ico"), path("soft.ico")));
-    ASSERT_EQ(::link(QFile::encodeName(path("a.ico")).constData(),
-                     QFile::encodeName(path("hard.ico")).constData()),
-              0);
+    fs::create_symlink(path("a.ico"), path("soft.ico"));
+    fs::create_hard_link(path("a.ico"), path("hard.ico"));
     std::vector<std::string> args;
-    for (const QString& a : c.args) args.push_back(a.startsWith(u'-') ? a.toStdString() : arg(a));
+    for (const std::string& a : c.args) args.push_back(a.starts_with('-') ? a : arg(a));
     const int code = run(args);
-    if (!c.written.isEmpty()) {
+    if (!c.written.empty()) {
         EXPECT_EQ(code, cli::exitOk) << err;
         EXPECT_EQ(readBack(path(c.written)), expectedIcon(picturesBytes, IconSizes::Size32));
         return;
@@ -375,7 +403,7 @@ TEST_P(OverItself, IsRefusedUnlessNamedWithForce) {
     ASSERT_EQ(lines(err).size(), 1u) << err;
     EXPECT_NE(err.find("is the picture itself"), std::string::npos) << err;
     EXPECT_EQ(readBack(path("a.ico")), picturesBytes);
-    EXPECT_EQ(files(), (QStringList{"a.ico", "hard.ico", "soft.ico"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"a.ico", "hard.ico", "soft.ico"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -398,89 +426,39 @@ TEST_F(Converting, SeveralPicturesNeedAFolderNotAFile) {
     picture("b.bmp", encodeBmp(quads));
     picture("x.ico", ByteBuffer{1});
     EXPECT_EQ(run({"-o", arg("x.ico"), arg("a.bmp"), arg("b.bmp")}), cli::exitUsage);
-    EXPECT_EQ(files(), (QStringList{"a.bmp", "b.bmp", "x.ico"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"a.bmp", "b.bmp", "x.ico"}));
+}
+
+// The program run as a process with no display in its environment: its exit code, and what it
+// wrote on stderr.
+struct Ran {
+    int code = -1;
+    std::string err;
+};
+Ran runProgramWithoutADisplay(const std::string& arguments) {
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                                std::string(ICOGEN_BIN_DIR "/icogen-convert") + "' " + arguments +
+                                " 2>&1 >/dev/null";
+    Ran ran;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return ran;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) ran.err.append(buffer, n);
+    const int status = ::pclose(pipe);
+    if (WIFEXITED(status)) ran.code = WEXITSTATUS(status);
+    return ran;
 }
 
 TEST_F(Converting, TheProgramRunsWithoutADisplay) {
-    const QString program = QStringLiteral(ICOGEN_BIN_DIR "/icogen-convert");
-    if (!QFileInfo(program).isExecutable()) GTEST_SKIP() << "icogen-convert is not built";
+    if (::access(ICOGEN_BIN_DIR "/icogen-convert", X_OK) != 0)
+        GTEST_SKIP() << "icogen-convert is not built";
     picture("p.png", encodePng(quads));
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(env);
-    process.start(program, {QStringLiteral("--size"), QStringLiteral("16,32"), path("p.png")});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const Ran converted = runProgramWithoutADisplay("--size 16,32 '" + path("p.png") + "'");
+    EXPECT_EQ(converted.code, 0) << converted.err;
     EXPECT_EQ(readBack(path("p.ico")), expectedIcon(encodePng(quads), IconSizes::Dual));
 
-    process.start(program, {});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_EQ(runProgramWithoutADisplay("").code, 2);
 }
-
-// ---- the same bytes as the window's 保存 -----------------------------------------------------
-
-struct SideBySideCase {
-    PictureKind kind;
-    mainwin::Format format;
-    int width, height;
-};
-
-class SameAsTheWindow : public mainwin::MainWindowFixture,
-                        public ::testing::WithParamInterface<SideBySideCase> {};
-
-TEST_P(SameAsTheWindow, WritesTheBytesSaveWrites) {
-    const auto [kind, format, width, height] = GetParam();
-    TestImage image = quadrantImage(width, height, 0xFFE03020, 0xFF20E030, 0xFF3020E0, 0xFFF0F000,
-                                    keepsTransparency(kind));
-    for (int x = 0; x < width; ++x) image.at(x, height / 3) = 0xFF000000 | (x * 255 / width);
-    const QString picturePath = pictureFile(QStringLiteral("picture"), encode(kind, image));
-
-    setFormat(format);
-    choose(picturePath);
-    desktop.confirmFileDialog(path(QStringLiteral("window.ico")));
-    window->保存->click();
-    ASSERT_TRUE(desktop.messages().empty()) << desktop.lastMessage().text.toStdString();
-    const ByteBuffer saved = readBack(path(QStringLiteral("window.ico")));
-    ASSERT_FALSE(saved.empty());
-
-    const char* size = format == mainwin::Format::Size16   ? "16"
-                       : format == mainwin::Format::Size32 ? "32"
-                                                           : "16,32";
-    std::ostringstream out, err;
-    const std::string cliIcon = QFile::encodeName(path(QStringLiteral("cli.ico"))).toStdString();
-    ASSERT_EQ(
-        cli::runConvert(std::vector<std::string>{"--size", size, "-o", cliIcon,
-                                                 QFile::encodeName(picturePath).toStdString()},
-                        out, err),
-        cli::exitOk)
-        << err.str();
-    EXPECT_EQ(readBack(path(QStringLiteral("cli.ico"))), saved);
-}
-
-std::vector<SideBySideCase> sideBySideCases() {
-    std::vector<SideBySideCase> cases;
-    for (PictureKind k : {PictureKind::Bmp, PictureKind::Png, PictureKind::Jpeg, PictureKind::Gif,
-                          PictureKind::Ico, PictureKind::Pcx})
-        for (mainwin::Format f :
-             {mainwin::Format::Size16, mainwin::Format::Size32, mainwin::Format::Dual})
-            cases.push_back({k, f, 45, 27});
-    // Large enough to arrive reduced from the decoder: both sides must use the same size hint.
-    cases.push_back({PictureKind::Png, mainwin::Format::Dual, 1100, 700});
-    cases.push_back({PictureKind::Jpeg, mainwin::Format::Size32, 1300, 900});
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryKindEveryFormat, SameAsTheWindow,
-                         ::testing::ValuesIn(sideBySideCases()), [](const auto& info) {
-                             return std::string(kindName(info.param.kind)) + "_" +
-                                    mainwin::formatName(info.param.format) + "_" +
-                                    std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
 
 }  // namespace
 }  // namespace icogen::test

@@ -265,7 +265,8 @@ TEST_F(Modern, ASourceGivesItsSizeTheOthersComeFromTheMainPicture) {
     cut.resize(cut.size() / 2);
     put("cut.png", cut);
     for (const auto& [source, reason] : std::vector<std::pair<std::string, std::string>>{
-             {path("missing.png"), "no such file"}, {path("cut.png"), "damaged PNG file"}}) {
+             {path("missing.png"), "no such file"},
+             {path("cut.png"), "damaged PNG file (unexpected end of data)"}}) {
         EXPECT_EQ(run({"--sizes", "16,32", "--source", "16=" + source, "-o", path("new.ico"),
                        path("red.png")}),
                   cli::exitFailed);
@@ -359,7 +360,7 @@ TEST_F(Modern, ListPrintsOneLinePerImageWithTheNameWhenSeveral) {
     // Not an icon: named on stderr, the others still listed.
     ASSERT_EQ(run({"--list", path("p.png"), path("q.ico")}), cli::exitFailed);
     EXPECT_EQ(lines(err), std::vector<std::string>{"icogen-convert: " + path("p.png") +
-                                                   ": not an icon file (ICO or CUR)"});
+                                                   ": not an icon file (ICO, CUR or ICNS)"});
     EXPECT_EQ(lines(out).size(), 1u);
     EXPECT_EQ(files(), (std::set<std::string>{"p.ico", "p.png", "q.ico"}));
 }

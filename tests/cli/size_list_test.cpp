@@ -26,12 +26,14 @@ TEST(ListLine, SaysSizeDepthStorageBytesAndAnyProblem) {
         const char* line;
     };
     auto entry = [](std::uint64_t w, std::uint64_t h, std::uint32_t bits, bool png,
-                    std::uint64_t bytes, std::optional<picture::Failure> problem = {}) {
+                    std::uint64_t bytes, std::optional<picture::Failure> problem = {},
+                    picture::IconData coding = picture::IconData::Bitmap) {
         picture::IconEntry e;
         e.width = w;
         e.height = h;
         e.bitCount = bits;
         e.png = png;
+        e.coding = png ? picture::IconData::Png : coding;
         e.byteSize = bytes;
         e.problem = problem;
         return e;
@@ -43,6 +45,12 @@ TEST(ListLine, SaysSizeDepthStorageBytesAndAnyProblem) {
         {entry(48, 48, 0, false, 10), "48x48 BMP 10 bytes"},
         {entry(32, 32, 0, false, 4264, picture::Failure::Corrupt),
          "32x32 BMP 4264 bytes (corrupt)"},
+        // .icns images.
+        {entry(16, 16, 32, false, 130, {}, picture::IconData::RunLength),
+         "16x16 32-bit RLE 130 bytes"},
+        {entry(256, 256, 0, false, 15311, picture::Failure::Unsupported,
+               picture::IconData::Jpeg2000),
+         "256x256 JPEG 2000 15311 bytes (unsupported variant)"},
     };
     for (const Case& c : cases) EXPECT_EQ(describeEntry(c.entry), c.line);
 }

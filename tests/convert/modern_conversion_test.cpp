@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "icon/icns.h"
 #include "icon/modern_icon.h"
 #include "icon/png_image.h"
 #include "picture/dib_fixtures.h"
@@ -368,6 +369,27 @@ TEST(ModernSources, EachSizeTakesTheImageThatScalesBest) {
         EXPECT_EQ(images[i].pixels[0], expected[i]) << "size " << images[i].side;
 }
 
+TEST(ModernSources, AnIcnsFileGivesEachSizeTheImageThatScalesBest) {
+    // 16 red (run-length), 32 green (run-length and PNG), 64 blue (PNG).
+    std::vector<icon::IcnsImage> ims;
+    const std::uint32_t colours[] = {kRed, kGreen, kBlue};
+    for (int i = 0; i < 3; ++i) {
+        const std::uint32_t s = 16u << i;
+        ims.push_back({s, std::vector<std::uint32_t>(std::size_t{s} * s, colours[i])});
+    }
+    const icon::IcnsResult icns = icon::writeIcns(ims);
+    ASSERT_TRUE(icns);
+    ModernIconRequest request;
+    request.sizes = {8, 16, 20, 32, 48, 64, 100};
+    const auto result = makeModernIcon(icns.bytes, request);
+    ASSERT_TRUE(result);
+    const auto images = readIcon(result.icon);
+    ASSERT_EQ(images.size(), 7u);
+    const std::uint32_t expected[] = {kRed, kRed, kGreen, kGreen, kBlue, kBlue, kBlue};
+    for (std::size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(images[i].pixels[0], expected[i]) << "size " << images[i].side;
+}
+
 TEST(ModernSources, ABrokenBestImageGivesWayToTheNext) {
     Bytes ico = discIco();
     // Break the 64 image's header: 32 is then the best for 48 (enlarged).
@@ -567,6 +589,46 @@ TEST(ListAndExtract, BrokenImagesAreNamedAndSkipped) {
     EXPECT_TRUE(x.images[1].png.empty());
     EXPECT_EQ(x.images[1].failure, Failure::Corrupt);
     EXPECT_FALSE(x.images[2].png.empty());
+}
+
+TEST(ListAndExtract, IcnsImagesAreListedAndExtractedLikeIconImages) {
+    std::vector<icon::IcnsImage> ims;
+    for (const std::uint32_t s : {16u, 32u}) ims.push_back({s, paint(s, s, disc)});
+    Bytes icns = icon::writeIcns(ims).bytes;
+    // One more image, in JPEG 2000: listed, never extracted.
+    const Bytes jpeg2000 = {'i', 'c', '0', '8', 0,    0,    0,    24,   0, 0, 0, 0x0C,
+                            'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A, 0, 0, 0, 0};
+    icns.insert(icns.end(), jpeg2000.begin(), jpeg2000.end());
+    const std::uint32_t total = static_cast<std::uint32_t>(icns.size());
+    for (int k = 0; k < 4; ++k) icns[4 + k] = static_cast<std::uint8_t>(total >> (24 - 8 * k));
+
+    const auto dir = picture::listIconEntries(icns);
+    ASSERT_TRUE(dir);
+    ASSERT_EQ(dir.entries.size(), 4u);
+    const std::pair<std::uint64_t, picture::IconData> listed[] = {
+        {16, picture::IconData::RunLength},
+        {32, picture::IconData::RunLength},
+        {32, picture::IconData::Png},
+        {256, picture::IconData::Jpeg2000}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(dir.entries[i].width, listed[i].first);
+        EXPECT_EQ(dir.entries[i].coding, listed[i].second);
+    }
+    EXPECT_EQ(dir.entries[3].problem, Failure::Unsupported);
+
+    const Extraction x = extractImages(icns);
+    ASSERT_FALSE(x.failure);
+    ASSERT_EQ(x.images.size(), 4u);
+    EXPECT_EQ(x.images[0].suffix, "16");
+    EXPECT_EQ(x.images[1].suffix, "32");
+    EXPECT_EQ(x.images[2].suffix, "32-2");
+    EXPECT_EQ(x.images[3].failure, Failure::Unsupported);
+    EXPECT_TRUE(x.images[3].png.empty());
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto png = picture::decodePicture(x.images[i].png);
+        ASSERT_TRUE(png);
+        EXPECT_EQ(png.picture->pixels, ims[i == 0 ? 0 : 1].pixels) << "image " << i;
+    }
 }
 
 }  // namespace

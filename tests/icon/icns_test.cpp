@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "icon/png_image.h"
 
 namespace icogen::icon {
 namespace {
@@ -193,6 +196,56 @@ INSTANTIATE_TEST_SUITE_P(
                           "LargeOnesInAnyOrder", {1024, 256, 64}, {"ic12", "ic13", "ic08", "ic10"}},
                       SetCase{"OneSide", {128}, {"ic07"}}),
     [](const auto& info) { return info.param.name; });
+
+// The chunk types of a PNG file, in order.
+std::vector<std::string> chunksOf(const ByteBuffer& png) {
+    std::vector<std::string> types;
+    for (std::size_t at = 8; at + 8 <= png.size(); at += 12 + be32(png, at))
+        types.push_back(typeAt(png, at + 4));
+    return types;
+}
+
+TEST(IcnsWriter, TransparencyOfFewColoursStaysInAnAlphaChannel) {
+    // Two colours and transparency would make a palette with tRNS, which Pillow's .icns reader
+    // drops: the entries keep an alpha channel instead, and still hold the exact pixels.
+    IcnsImage im{512, std::vector<std::uint32_t>(512 * 512, 0)};
+    for (std::size_t i = 0; i < im.pixels.size(); ++i)
+        if ((i / 512 + i % 512) % 7 < 3) im.pixels[i] = i % 2 ? 0xFFFF0000u : 0x800000FFu;
+    const std::vector<IcnsImage> images = {im};
+    const auto all = elements(writeIcns(images).bytes);
+    ASSERT_EQ(all.size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i) {
+        SCOPED_TRACE(all[i].type);
+        const auto chunks = chunksOf(all[i].data);
+        EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "tRNS"), 0);
+        EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "PLTE"), 0);
+        std::uint32_t w = 0, h = 0;
+        EXPECT_EQ(readPng(all[i].data, w, h), im.pixels);
+    }
+}
+
+TEST(IcnsWriter, APngGivenIsTakenUnlessItsTransparencyIsInTrns) {
+    IcnsImage im{64, std::vector<std::uint32_t>(64 * 64, 0)};
+    for (std::size_t i = 0; i < im.pixels.size(); i += 3) im.pixels[i] = 0xFF00FF00u;
+    const std::vector<IcnsImage> images = {im};
+    // A palette with tRNS (as a published file may be): made again with an alpha channel.
+    const ByteBuffer palette = encodePng(64, 64, im.pixels, {.effort = PngEffort::Small});
+    const auto paletteChunks = chunksOf(palette);
+    ASSERT_EQ(std::count(paletteChunks.begin(), paletteChunks.end(), "tRNS"), 1);
+    const std::vector<ByteBuffer> given = {palette};
+    const auto remade = elements(writeIcns(images, given).bytes);
+    ASSERT_EQ(remade.size(), 2u);
+    const auto chunks = chunksOf(remade[1].data);
+    EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "tRNS"), 0);
+    std::uint32_t w = 0, h = 0;
+    EXPECT_EQ(readPng(remade[1].data, w, h), im.pixels);
+    // Without tRNS it is taken as it is.
+    const ByteBuffer rgba = encodePng(64, 64, im.pixels);
+    const std::vector<ByteBuffer> givenRgba = {rgba};
+    const auto taken = elements(writeIcns(images, givenRgba).bytes);
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[1].data, rgba);
+}
 
 TEST(IcnsWriter, TheTwoEntriesOfOneSideShareTheirPng) {
     const std::vector<IcnsImage> images = {patterned(256)};

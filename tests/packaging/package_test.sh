@@ -93,6 +93,9 @@ check "icogen: section graphics" test "$(field "$gui_deb" Section)" = graphics
 check "icogen-convert: section utils" test "$(field "$cli_deb" Section)" = utils
 check "icogen: depends on Qt Widgets (computed from the window program)" \
     grep -q 'libqt6widgets6' <<<"$(field "$gui_deb" Depends)"
+# The icon sets' PNG files are compressed with libdeflate; the window writes none of them.
+check "icogen-convert: depends on libdeflate (computed from the program)" \
+    grep -qE '(^|, )libdeflate0( |,|$)' <<<"$(field "$cli_deb" Depends)"
 check "icogen: does not depend on icogen-convert" \
     bash -c '! grep -q icogen-convert <<<"$1"' _ "$(field "$gui_deb" Depends)"
 # icogen-convert links no Qt: none of the packages it pulls in is a Qt package.

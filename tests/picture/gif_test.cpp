@@ -524,6 +524,25 @@ TEST(GifDecode, CodeSizesAboveEightAreReadToo) {
               Failure::Corrupt);
 }
 
+// Data that breaks off says why: a code the table does not hold yet in wide-code data read here,
+// and giflib's message for data it reads.
+TEST(GifDecode, BrokenDataSaysWhy) {
+    // 36 bytes up to and including the code size; then 10-bit codes, low bits first: clear (512),
+    // index 0, and 600 where the next free code is 514.
+    const Bytes header = handMadeGif(2, 1, 9, {0, 0}, false);
+    Bytes wide(header.begin(), header.begin() + 36);
+    wide.insert(wide.end(), {4, 0x00, 0x02, 0x80, 0x25, 0, ';'});
+    const auto result = decode(wide);
+    EXPECT_EQ(result.failure, Failure::Corrupt);
+    EXPECT_EQ(result.detail.text(), "LZW code beyond the table");
+
+    // Data giflib reads (code size 2) that ends right after the code size: giflib's words.
+    const Bytes narrow = handMadeGif(2, 1, 2, {0, 0}, false);
+    const auto giflib = decode(Bytes(narrow.begin(), narrow.begin() + 36));
+    EXPECT_EQ(giflib.failure, Failure::Corrupt);
+    EXPECT_EQ(giflib.detail.text(), "failed to read from given file");
+}
+
 // ---------------------------------------------------------------------------------------------
 
 Bytes readFile(const std::filesystem::path& path) {

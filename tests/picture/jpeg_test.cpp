@@ -349,12 +349,13 @@ TEST(JpegDecode, CutShortKeepsWhatArrived) {
     }
 }
 
-// A file that fails, and why.
+// A file that fails, and why: the reason and the detail, libjpeg's words where it gives them.
 struct FailureCase {
     const char* name;
     Bytes file;
     Limits limits;
     Failure failure;
+    const char* detail;
 };
 
 TEST(JpegDecode, BrokenOrOversizedFilesFail) {
@@ -376,20 +377,50 @@ TEST(JpegDecode, BrokenOrOversizedFilesFail) {
     Bytes precision = good;
     precision[sof + 4] = 12;
 
+    // Cut within the first row of blocks.
+    const Bytes cut(good.begin(),
+                    good.begin() + static_cast<std::ptrdiff_t>(offsetOfMarker(good, 0xDA) + 20));
+
     const std::vector<FailureCase> cases = {
-        {"garbage after SOI", garbage, {}, Failure::Corrupt},
-        {"only SOI", {0xFF, 0xD8}, {}, Failure::Corrupt},
-        {"width 0", withSize(0, 32), {}, Failure::Corrupt},
-        {"65000 x 65000 (4.2e9 pixels)", withSize(65000, 65000), {}, Failure::TooLarge},
-        {"beyond a side limit", good, {31, 1u << 30}, Failure::TooLarge},
-        {"beyond a pixel limit", good, {65535, 1000}, Failure::TooLarge},
-        {"12-bit samples", precision, {}, Failure::Unsupported},
+        {"garbage after SOI",
+         garbage,
+         {},
+         Failure::Corrupt,
+         "quantization table 0x00 was not defined"},
+        {"only SOI", {0xFF, 0xD8}, {}, Failure::Corrupt, "JPEG datastream contains no image"},
+        {"width 0", withSize(0, 32), {}, Failure::Corrupt, "empty JPEG image (DNL not supported)"},
+        {"65000 x 65000 (4.2e9 pixels)",
+         withSize(65000, 65000),
+         {},
+         Failure::TooLarge,
+         "65000 x 65000 pixels, over 1073741824 in all"},
+        {"beyond a side limit",
+         good,
+         {31, 1u << 30},
+         Failure::TooLarge,
+         "32 x 32 pixels, over 31 a side"},
+        {"beyond a pixel limit",
+         good,
+         {65535, 1000},
+         Failure::TooLarge,
+         "32 x 32 pixels, over 1000 in all"},
+        {"12-bit samples",
+         precision,
+         {},
+         Failure::Unsupported,
+         "unsupported JPEG data precision 12"},
+        {"cut in the first row of blocks",
+         cut,
+         {},
+         Failure::Corrupt,
+         "premature end of data in scan 1"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         const auto result = decode(c.file, 0, c.limits);
         EXPECT_FALSE(result);
         EXPECT_EQ(result.failure, c.failure);
+        EXPECT_EQ(result.detail.text(), std::string_view(c.detail));
     }
 }
 
@@ -425,6 +456,8 @@ TEST(JpegDecode, HugeProgressiveDeclarationsAreRefusedCheaply) {
                 // The DC-only reader needs only 2 bytes a block; the data for the first row of
                 // blocks stops short, so there is nothing to show.
                 EXPECT_EQ(result.failure, Failure::Corrupt);
+                EXPECT_EQ(result.detail.text(),
+                          std::string_view("no whole row of blocks in any DC scan"));
                 continue;
             }
             EXPECT_EQ(result.failure, Failure::TooLarge);
@@ -457,7 +490,10 @@ TEST(JpegDecode, EndlessScansAreRefused) {
     const Bytes enough = writeJpeg(fewer);
     for (std::uint32_t hint : {0u, 2u}) {
         SCOPED_TRACE("hint " + std::to_string(hint));
-        EXPECT_EQ(decode(tooMany, hint).failure, Failure::Corrupt);
+        const auto refused = decode(tooMany, hint);
+        EXPECT_EQ(refused.failure, Failure::Corrupt);
+        EXPECT_EQ(refused.detail.text(), "over 256 scans")
+            << "libjpeg and the DC-only reader alike";
         const auto result = decode(enough, hint);
         ASSERT_TRUE(result);
         EXPECT_EQ(result.picture->pixelWidth, hint ? 2u : 16u);
@@ -578,16 +614,18 @@ TEST(JpegDecode, DcFrameOnlyForProgressivePicturesTheDcReaderTakes) {
     EXPECT_EQ(progressive->components[1].v, 1);
 
     const std::vector<FailureCase> cases = {
-        {"baseline", writeJpeg({.pixel = rgb}), {}, Failure::Unsupported},
+        {"baseline", writeJpeg({.pixel = rgb}), {}, Failure::Unsupported, nullptr},
         {"progressive CMYK",
          writeJpeg({.input = JCS_CMYK, .progressive = true, .pixel = rgb}),
          {},
-         Failure::Unsupported},
+         Failure::Unsupported,
+         nullptr},
         {"beyond a side limit",
          writeJpeg({.progressive = true, .pixel = rgb}),
          {31, 1u << 30},
-         Failure::TooLarge},
-        {"only SOI", {0xFF, 0xD8}, {}, Failure::Corrupt},
+         Failure::TooLarge,
+         nullptr},
+        {"only SOI", {0xFF, 0xD8}, {}, Failure::Corrupt, nullptr},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "icon/icns.h"
 #include "picture/corpus.h"
 #include "picture/icon_directory.h"
 #include "picture/picture.h"
@@ -100,6 +101,18 @@ using fixtures::gzip;
 const std::string kSvg =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"12\">"
     "<rect width=\"12\" height=\"12\" fill=\"#c00\"/></svg>";
+
+// An .icns file with run-length images (16, 32) and PNG images (32, 64).
+Bytes icnsFile() {
+    std::vector<icon::IcnsImage> images;
+    for (const std::uint32_t side : {16u, 32u, 64u}) {
+        icon::IcnsImage im{side, std::vector<std::uint32_t>(std::size_t{side} * side)};
+        for (std::uint32_t i = 0; i < im.pixels.size(); ++i)
+            im.pixels[i] = 0x80000000u | (i * 2654435761u) >> 8;
+        images.push_back(std::move(im));
+    }
+    return icon::writeIcns(images).bytes;
+}
 
 std::function<Outcome(const Bytes&)> decodeAt(std::uint32_t sizeHint, bool trueAlpha = false) {
     return [sizeHint, trueAlpha](const Bytes& bytes) {
@@ -190,12 +203,16 @@ INSTANTIATE_TEST_SUITE_P(
                         decodeAt(0)},
         OutOfMemoryCase{"IcoPng", corpusFile("mozilla-ico/png/2png.ico"), decodeAt(16)},
         OutOfMemoryCase{"Cur", corpusFile("pillow/deerstalker.cur"), decodeAt(0)},
+        OutOfMemoryCase{"IcnsRunLength", icnsFile, decodeAt(16)},
+        OutOfMemoryCase{"IcnsPng", icnsFile, decodeAt(0)},
         OutOfMemoryCase{"Pcx", corpusFile("image-extras/pcx/256-palette.pcx"), decodeAt(0)},
         OutOfMemoryCase{"Svg", [] { return bytesOf(kSvg); }, decodeAt(0)},
         OutOfMemoryCase{"SvgGzip", [] { return gzip(bytesOf(kSvg)); }, decodeAt(16)},
         // The other public calls.
         OutOfMemoryCase{"IconEntry", corpusFile("mozilla-ico/png/2png.ico"), decodeEntry(1, 0)},
         OutOfMemoryCase{"IconEntries", corpusFile("pillow/deerstalker.cur"), listEntries},
+        OutOfMemoryCase{"IcnsEntry", icnsFile, decodeEntry(1, 0)},
+        OutOfMemoryCase{"IcnsEntries", icnsFile, listEntries},
         OutOfMemoryCase{"SvgOpen", [] { return gzip(bytesOf(kSvg)); }, openSvg},
         OutOfMemoryCase{"SvgRender", [] { return bytesOf(kSvg); },
                         [](const Bytes& bytes) {

@@ -13,6 +13,7 @@
 #include "convert/file_read.h"
 #include "convert/file_write.h"
 #include "desktop/desktop.h"
+#include "support/test_pictures.h"
 
 namespace icogen::test {
 
@@ -27,6 +28,11 @@ inline convert::WriteStatus writeFileAtomically(const QString& path, const ByteB
 }
 inline bool pathExists(const QString& path) {
     return convert::pathExists(desktop::localPath(path));
+}
+
+// A file of the given bytes; fails the test when it cannot be written.
+inline void writeTestFile(const QString& path, const ByteBuffer& bytes) {
+    writeTestFile(desktop::localPath(path), bytes);
 }
 
 inline ByteBuffer bytesOf(const std::string& s) {

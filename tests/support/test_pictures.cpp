@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QFile>
-#include <QImage>
+#include <cstdio>  // jpeglib.h needs FILE
+#include <cstdlib>
+#include <fstream>
 #include <map>
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
+#include "icon/png_image.h"
 
 namespace icogen::test {
 namespace {
@@ -57,18 +62,39 @@ Indexed indexed(const TestImage& image) {
     return out;
 }
 
-ByteBuffer viaQt(const TestImage& image, QImage::Format format, const char* qtFormat, int quality) {
-    QImage q(image.width, image.height, format);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            q.setPixel(
-                x, y,
-                format == QImage::Format_ARGB32 ? image.at(x, y) : (image.at(x, y) | 0xFF000000));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!q.save(&buffer, qtFormat, quality)) ADD_FAILURE() << "Qt cannot write " << qtFormat;
-    return ByteBuffer(bytes.begin(), bytes.end());
+// Baseline JPEG at the given quality, libjpeg's defaults otherwise (4:2:0, JFIF header).
+// Transparency is dropped.
+ByteBuffer jpegOf(const TestImage& image, int quality) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);  // exits on error: the images here are always valid
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&cinfo, &out, &outSize);
+    cinfo.image_width = static_cast<JDIMENSION>(image.width);
+    cinfo.image_height = static_cast<JDIMENSION>(image.height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(image.width) * 3);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t p = image.at(x, y);
+            row[3 * static_cast<std::size_t>(x)] = red(p);
+            row[3 * static_cast<std::size_t>(x) + 1] = green(p);
+            row[3 * static_cast<std::size_t>(x) + 2] = blue(p);
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    ByteBuffer bytes(out, out + outSize);
+    std::free(out);
+    return bytes;
 }
 
 }  // namespace
@@ -142,11 +168,14 @@ ByteBuffer encodeBmp(const TestImage& image) {
 }
 
 ByteBuffer encodePng(const TestImage& image) {
-    return viaQt(image, QImage::Format_ARGB32, "PNG", -1);
+    ByteBuffer png = icon::encodePng(static_cast<std::uint32_t>(image.width),
+                                     static_cast<std::uint32_t>(image.height), image.argb);
+    if (png.empty()) ADD_FAILURE() << "libpng cannot write the test picture";
+    return png;
 }
 
 ByteBuffer encodeJpeg(const TestImage& image) {
-    return viaQt(image, QImage::Format_RGB32, "JPEG", 100);
+    return jpegOf(image, 100);
 }
 
 ByteBuffer encodeGif(const TestImage& image) {
@@ -286,12 +315,13 @@ ByteBuffer encode(PictureKind kind, const TestImage& image) {
     return {};
 }
 
-void writeTestFile(const QString& path, const ByteBuffer& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())),
-        static_cast<qint64>(bytes.size()));
+void writeTestFile(const std::string& path, const ByteBuffer& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    ASSERT_TRUE(file) << path;
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    ASSERT_TRUE(file) << path;
 }
 
 }  // namespace icogen::test

@@ -1,9 +1,10 @@
 // Small pictures written in every kind the program reads, for the window and CLI tests. Each
 // encoder writes the same logical image, so a test can expect the same colours whatever the kind.
+// No Qt: PNG through icon/'s libpng writer, JPEG through libjpeg, the others byte by byte.
 #pragma once
 
-#include <QString>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "icon/icon_file.h"
@@ -42,7 +43,8 @@ ByteBuffer encodeIco(const TestImage& image);   // one 24-bit image with its AND
 ByteBuffer encodePcx(const TestImage& image);   // 8-bit, one plane, palette at the end
 ByteBuffer encode(PictureKind kind, const TestImage& image);
 
-// A file of the given bytes; fails the test when it cannot be written.
-void writeTestFile(const QString& path, const ByteBuffer& bytes);
+// A file of the given bytes (the path in the local encoding); fails the test when it cannot be
+// written.
+void writeTestFile(const std::string& path, const ByteBuffer& bytes);
 
 }  // namespace icogen::test

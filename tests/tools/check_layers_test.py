@@ -47,6 +47,12 @@ CASES = [
         "src/low/b.cpp": "#include <png.h>\n#include <QString>\n#include <gif_lib.h>\n",
     }, 1, ["src/low/b.cpp:2: low/ includes QString: low/ may not use Qt",
            "src/low/b.cpp:3: low/ includes gif_lib.h: low/ may not use giflib"]),
+    ("libdeflate is a library of its own", {
+        "src/high/a.cpp": "#include <libdeflate.h>\n",
+        "src/high/CMakeLists.txt": "target_link_libraries(icogen_high PRIVATE PkgConfig::DEFLATE)\n",
+        "src/all/c.cpp": "#include <libdeflate.h>\n",
+    }, 1, ["src/high/CMakeLists.txt:1: links PkgConfig::DEFLATE, but may not use libdeflate",
+           "src/high/a.cpp:1: high/ includes libdeflate.h: high/ may not use libdeflate"]),
     ("'no Qt' does not allow Qt", {
         "src/pure/p.h": '#include "low/b.h"\n#include <QImage>\n',
         "src/pure/CMakeLists.txt": "target_link_libraries(icogen_pure PUBLIC icogen_low Qt6::Gui)\n",

@@ -12,6 +12,7 @@
 
 #include "convert/colors.h"
 #include "state/program_state.h"
+#include "support/local_files.h"
 #include "support/scripted_desktop.h"
 #include "support/test_pictures.h"
 #include "ui/main/main_window.h"

@@ -39,6 +39,7 @@
 
 #include "icon/icon_file.h"
 #include "state/program_state.h"
+#include "support/local_files.h"
 #include "support/scripted_desktop.h"
 #include "support/test_pictures.h"
 #include "ui/editor/editor_window.h"

@@ -12,11 +12,10 @@
 // centres it; below 32 pixels each pixel gets more samples, so that every pixel still averages
 // samples a quarter of a unit apart.
 //
-// The icon file and the 28 x 32 PNG depend on nothing beyond the standard library: their bytes
-// must not change with a library version, and that PNG is written with stored (uncompressed)
-// deflate blocks. The squares are compressed with zlib; only their pixels are fixed.
-#include <zlib.h>
-
+// The icon file depends on nothing beyond the standard library and the program's byte writer:
+// its bytes must not change with a library version. The PNGs are written by the program's PNG
+// encoder, the squares (installed in the icon theme) as small as it makes them; only their pixels
+// are fixed.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -26,6 +25,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "icon/byte_writer.h"
+#include "icon/png_image.h"
 
 namespace {
 
@@ -127,141 +129,71 @@ std::vector<Pixel> drawPicture(const Placement& at) {  // rows top-down
     return out;
 }
 
-void put16(std::vector<std::uint8_t>& v, unsigned x) {
-    v.push_back(x & 0xFF);
-    v.push_back((x >> 8) & 0xFF);
-}
-void put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-    put16(v, x & 0xFFFF);
-    put16(v, x >> 16);
-}
-void put32be(std::vector<std::uint8_t>& v, std::uint32_t x) {
-    for (int shift = 24; shift >= 0; shift -= 8) v.push_back((x >> shift) & 0xFF);
-}
+using icogen::ByteBuffer;
+using icogen::icon::ByteWriter;
 
-std::vector<std::uint8_t> iconFile(const std::vector<Pixel>& picture) {
+ByteBuffer iconFile(const std::vector<Pixel>& picture) {
     constexpr std::uint32_t colourBytes = width * 4 * height;           // 3,584
     constexpr std::uint32_t maskStride = ((width + 31) / 32) * 4;       // 4
     constexpr std::uint32_t maskBytes = maskStride * height;            // 128
     constexpr std::uint32_t imageBytes = 40 + colourBytes + maskBytes;  // 3,752
 
-    std::vector<std::uint8_t> f;
+    ByteBuffer f;
+    ByteWriter out(f);
     // ICONDIR: reserved, type 1 (icon), one image.
-    put16(f, 0);
-    put16(f, 1);
-    put16(f, 1);
+    out.u16(0);
+    out.u16(1);
+    out.u16(1);
     // ICONDIRENTRY: width, height, colours, reserved, planes, bits, bytes, offset.
-    f.push_back(width);
-    f.push_back(height);
-    f.push_back(0);
-    f.push_back(0);
-    put16(f, 1);
-    put16(f, 32);
-    put32(f, imageBytes);
-    put32(f, 22);
+    out.u8(width);
+    out.u8(height);
+    out.u8(0);
+    out.u8(0);
+    out.u16(1);
+    out.u16(32);
+    out.u32(imageBytes);
+    out.u32(22);
     // BITMAPINFOHEADER; the height counts the colour image and the mask.
-    put32(f, 40);
-    put32(f, width);
-    put32(f, height * 2);
-    put16(f, 1);
-    put16(f, 32);
-    put32(f, 0);  // BI_RGB
-    put32(f, colourBytes + maskBytes);
-    put32(f, 0);
-    put32(f, 0);
-    put32(f, 0);
-    put32(f, 0);
+    out.u32(40);
+    out.u32(width);
+    out.u32(height * 2);
+    out.u16(1);
+    out.u16(32);
+    out.u32(0);  // BI_RGB
+    out.u32(colourBytes + maskBytes);
+    out.zeros(16);  // resolution, colours used and important
     // Colour rows bottom-up, blue, green, red, alpha.
     for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x) {
             const Pixel& p = picture[static_cast<std::size_t>(y) * width + x];
-            f.insert(f.end(), {p.b, p.g, p.r, p.a});
+            out.bytes(std::array{p.b, p.g, p.r, p.a});
         }
     }
     // AND mask rows bottom-up, 1 = fully transparent, each row padded to 4 bytes.
     for (int y = height - 1; y >= 0; --y) {
-        std::vector<std::uint8_t> row(maskStride, 0);
+        std::array<std::uint8_t, maskStride> row{};
         for (int x = 0; x < width; ++x) {
             if (picture[static_cast<std::size_t>(y) * width + x].a == 0)
                 row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
         }
-        f.insert(f.end(), row.begin(), row.end());
+        out.bytes(row);
     }
     return f;
 }
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t n) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i) {
-        c ^= data[i];
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-    }
-    return c ^ 0xFFFFFFFFu;
+// The picture as a PNG; empty when the encoder fails.
+ByteBuffer pngFile(const std::vector<Pixel>& picture, int w, int h,
+                   icogen::icon::PngEffort effort) {
+    std::vector<std::uint32_t> argb(picture.size());
+    std::transform(picture.begin(), picture.end(), argb.begin(), [](const Pixel& p) {
+        return std::uint32_t{p.a} << 24 | std::uint32_t{p.r} << 16 | std::uint32_t{p.g} << 8 | p.b;
+    });
+    return icogen::icon::encodePng(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
+                                   argb, {effort});
 }
 
-void pngChunk(std::vector<std::uint8_t>& f, const char* type, const std::vector<std::uint8_t>& d) {
-    put32be(f, static_cast<std::uint32_t>(d.size()));
-    const std::size_t start = f.size();
-    f.insert(f.end(), type, type + 4);
-    f.insert(f.end(), d.begin(), d.end());
-    put32be(f, crc32(f.data() + start, f.size() - start));
-}
-
-// zlib stream of stored (uncompressed) blocks of at most 65,535 bytes: header, blocks, Adler-32.
-std::vector<std::uint8_t> storedZlib(const std::vector<std::uint8_t>& raw) {
-    std::vector<std::uint8_t> z{0x78, 0x01};
-    for (std::size_t pos = 0; pos < raw.size() || pos == 0;) {
-        const std::size_t n = std::min<std::size_t>(65535, raw.size() - pos);
-        const bool last = pos + n == raw.size();
-        z.push_back(last ? 1 : 0);
-        put16(z, static_cast<unsigned>(n));
-        put16(z, static_cast<unsigned>(~n & 0xFFFF));
-        z.insert(z.end(), raw.begin() + pos, raw.begin() + pos + n);
-        pos += n;
-        if (last) break;
-    }
-    std::uint32_t a = 1, b = 0;
-    for (std::uint8_t byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    put32be(z, (b << 16) | a);
-    return z;
-}
-
-std::vector<std::uint8_t> compressedZlib(const std::vector<std::uint8_t>& raw) {
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<std::uint8_t> z(size);
-    if (compress2(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
-        return storedZlib(raw);
-    z.resize(size);
-    return z;
-}
-
-enum class Deflate { Stored, Compressed };
-
-std::vector<std::uint8_t> pngFile(const std::vector<Pixel>& picture, int w, int h,
-                                  Deflate deflate) {
-    std::vector<std::uint8_t> raw;  // filter byte 0, then RGBA, rows top-down
-    for (int y = 0; y < h; ++y) {
-        raw.push_back(0);
-        for (int x = 0; x < w; ++x) {
-            const Pixel& p = picture[static_cast<std::size_t>(y) * w + x];
-            raw.insert(raw.end(), {p.r, p.g, p.b, p.a});
-        }
-    }
-    std::vector<std::uint8_t> f{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<std::uint8_t> ihdr;
-    put32be(ihdr, static_cast<std::uint32_t>(w));
-    put32be(ihdr, static_cast<std::uint32_t>(h));
-    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
-    pngChunk(f, "IHDR", ihdr);
-    pngChunk(f, "IDAT", deflate == Deflate::Stored ? storedZlib(raw) : compressedZlib(raw));
-    pngChunk(f, "IEND", {});
-    return f;
-}
-
-bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+bool writeFile(const std::string& path, const ByteBuffer& bytes) {
+    if (bytes.empty()) return false;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
@@ -287,7 +219,8 @@ int drawSquare(const std::string& sizeText, const char* path) {
     }
     if (used != sizeText.size() || size < 1 || size > largestSquare) return usage();
     const Placement at = squarePlacement(size);
-    if (!writeFile(path, pngFile(drawPicture(at), at.width, at.height, Deflate::Compressed))) {
+    if (!writeFile(path,
+                   pngFile(drawPicture(at), at.width, at.height, icogen::icon::PngEffort::Small))) {
         std::fprintf(stderr, "draw_app_icon: cannot write %s\n", path);
         return 1;
     }
@@ -305,7 +238,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "draw_app_icon: cannot write %s\n", argv[1]);
         return 1;
     }
-    if (argc == 3 && !writeFile(argv[2], pngFile(picture, width, height, Deflate::Stored))) {
+    if (argc == 3 &&
+        !writeFile(argv[2], pngFile(picture, width, height, icogen::icon::PngEffort::Fast))) {
         std::fprintf(stderr, "draw_app_icon: cannot write %s\n", argv[2]);
         return 1;
     }

@@ -10,8 +10,10 @@
 #include <jerror.h>
 // clang-format on
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
+#include <string>
 #include <vector>
 
 #include "picture/byte_reader.h"
@@ -32,6 +34,8 @@ struct ErrorState {
     jpeg_error_mgr mgr;  // first, so that a j_common_ptr's err converts to ErrorState
     std::jmp_buf jump;
     int code = 0;
+    // libjpeg's own words for the error, written by the handler (which allocates nothing).
+    char message[JMSG_LENGTH_MAX] = {};
     bool tooManyScans = false;
     // Where the data ran out, if it did: the scan being read and the row of blocks in it.
     bool ranOut = false;
@@ -42,6 +46,7 @@ struct ErrorState {
 [[noreturn]] void onError(j_common_ptr cinfo) {
     auto* state = reinterpret_cast<ErrorState*>(cinfo->err);
     state->code = state->mgr.msg_code;
+    state->mgr.format_message(cinfo, state->message);
     std::longjmp(state->jump, 1);
 }
 
@@ -113,21 +118,29 @@ MemorySource memorySource(ByteReader* in) {
     return source;
 }
 
-Failure failureFor(const ErrorState& state) {
-    if (state.tooManyScans) return Failure::Corrupt;
+// The reason for libjpeg's error, and its own message as the detail ("bogus marker length").
+Failed failureFor(const ErrorState& state) {
+    if (state.tooManyScans) return fail(Failure::Corrupt, detailf("over %d scans", kMaxScans));
+    std::string message = state.message;
+    // "Unsupported JPEG data precision 12" reads "unsupported ..." after a reason; "JPEG" and
+    // the like keep their capitals.
+    if (message.size() > 1 && message[0] >= 'A' && message[0] <= 'Z' && message[1] >= 'a' &&
+        message[1] <= 'z')
+        message[0] += 'a' - 'A';
+    Detail detail = message.empty() ? Detail() : Detail(std::move(message));
     switch (state.code) {
         case JERR_BAD_PRECISION:
         case JERR_ARITH_NOTIMPL:
         case JERR_NOT_COMPILED:
         case JERR_CONVERSION_NOTIMPL:
-            return Failure::Unsupported;
+            return fail(Failure::Unsupported, std::move(detail));
         case JERR_IMAGE_TOO_BIG:
         case JERR_WIDTH_OVERFLOW:
         case JERR_OUT_OF_MEMORY:
         case JERR_NO_BACKING_STORE:  // beyond kMaxLibjpegMemory
-            return Failure::TooLarge;
+            return fail(Failure::TooLarge, std::move(detail));
         default:
-            return Failure::Corrupt;
+            return fail(Failure::Corrupt, std::move(detail));
     }
 }
 
@@ -338,7 +351,7 @@ Check readHeader(Decoding* d, const Limits& limits, Header* header) {
 // buffers live in `sink`, the decompressor, its error state and its source in `d`. The sink's
 // allocations may throw: that unwinds through this function, never through libjpeg.
 Check readJpeg(Decoding* d, const DecodeOptions& options, Header* header, Sink* sink) {
-    if (setjmp(d->err.jump)) return fail(failureFor(d->err));
+    if (setjmp(d->err.jump)) return failureFor(d->err);
     if (const Check read = readHeader(d, options.limits, header); !read) return read;
     j_decompress_ptr cinfo = &d->cinfo;
 
@@ -357,7 +370,8 @@ Check readJpeg(Decoding* d, const DecodeOptions& options, Header* header, Sink* 
             cmyk = true;
             break;
         default:
-            return fail(Failure::Unsupported);
+            return fail(Failure::Unsupported,
+                        detailf("colour space %d", static_cast<int>(cinfo->jpeg_color_space)));
     }
     // Scaling in the IDCT averages the stored channels. For CMYK that is not the average of
     // the colours shown (red is cyan x black), so those pictures are decoded at full size and
@@ -375,7 +389,8 @@ Check readJpeg(Decoding* d, const DecodeOptions& options, Header* header, Sink* 
     while (cinfo->output_scanline < cinfo->output_height) {
         const JDIMENSION y = cinfo->output_scanline;
         JSAMPROW row = sink->rowBuffer(y);
-        if (jpeg_read_scanlines(cinfo, &row, 1) != 1) return fail(Failure::Corrupt);
+        if (jpeg_read_scanlines(cinfo, &row, 1) != 1)
+            return fail(Failure::Corrupt, detailf("no row %u", static_cast<unsigned>(y) + 1));
         sink->rowDone(y);
     }
     // The rest of the file (trailing markers, garbage) does not matter.
@@ -384,9 +399,10 @@ Check readJpeg(Decoding* d, const DecodeOptions& options, Header* header, Sink* 
 
 // The header only, for the DC-only decoder; as readJpeg, under a setjmp of its own.
 Check readDcHeader(Decoding* d, const Limits& limits, Header* header) {
-    if (setjmp(d->err.jump)) return fail(failureFor(d->err));
+    if (setjmp(d->err.jump)) return failureFor(d->err);
     if (const Check read = readHeader(d, limits, header); !read) return read;
-    if (!dcFrameOf(&d->cinfo, header->dcFrame)) return fail(Failure::Unsupported);
+    if (!dcFrameOf(&d->cinfo, header->dcFrame))
+        return fail(Failure::Unsupported, "a frame the DC-only reader does not take");
     return {};
 }
 
@@ -395,7 +411,7 @@ Check readDcHeader(Decoding* d, const Limits& limits, Header* header) {
 Result<DcFrame> readDcFrame(Bytes file, const Limits& limits) {
     Decoding d(file);
     Header header;
-    if (const Check read = readDcHeader(&d, limits, &header); !read) return fail(read.failure);
+    if (const Check read = readDcHeader(&d, limits, &header); !read) return read.failed();
     return std::move(header.dcFrame);
 }
 
@@ -403,7 +419,7 @@ DecodeResult decodeJpeg(Bytes bytes, const DecodeOptions& options) {
     Decoding d(bytes);
     Header header;
     Sink sink(options.sizeHint);
-    if (const Check read = readJpeg(&d, options, &header, &sink); !read) return fail(read.failure);
+    if (const Check read = readJpeg(&d, options, &header, &sink); !read) return read.failed();
     if (header.dcOnly) {
         const DcFrame& frame = header.dcFrame;
         sink.begin(static_cast<std::uint32_t>((std::uint64_t{frame.width} + 7) / 8),
@@ -411,11 +427,12 @@ DecodeResult decodeJpeg(Bytes bytes, const DecodeOptions& options) {
         const DcRowSink rows{[&](std::uint32_t y) { return sink.rowBuffer(y); },
                              [&](std::uint32_t y) { sink.rowDone(y); }};
         if (const Check dc = decodeProgressiveDc(bytes, frame, kMaxScans, rows); !dc)
-            return fail(dc.failure);
+            return dc.failed();
     } else if (d.err.ranOut && d.err.scanAtEnd <= 1 && d.err.blockRowAtEnd == 0) {
         // A file cut short decodes with the missing part grey; it is kept when at least one row
         // of blocks, or one whole scan, arrived.
-        return fail(Failure::Corrupt);
+        return fail(Failure::Corrupt,
+                    detailf("premature end of data in scan %d", std::max(1, d.err.scanAtEnd)));
     }
     std::uint32_t pw = 0, ph = 0;
     auto pixels = orientPixels(sink.finish(pw, ph), pw, ph, header.orientation);

@@ -212,12 +212,14 @@ Check buildDcTable(std::span<const std::uint8_t> counts, std::span<const std::ui
         code += n;
         index += n;
         t.maxCode[length] = n ? code - 1 : -1;
-        if (code > (1 << length)) return fail(Failure::Corrupt);  // codes overflow
+        if (code > (1 << length))
+            return fail(Failure::Corrupt, "Huffman table with more codes than its lengths hold");
         code <<= 1;
     }
     for (std::size_t i = 0; i < symbols.size(); ++i) {
         const std::uint8_t v = symbols[i];
-        if (v > 15) return fail(Failure::Corrupt);  // no DC difference is that long
+        if (v > 15)  // no DC difference is that long
+            return fail(Failure::Corrupt, detailf("DC difference of %u bits", unsigned{v}));
         t.values[i] = v;
     }
     t.defined = true;
@@ -241,7 +243,7 @@ Check readFirstDc(BitReader& in, const Huffman& table, int al, std::int32_t& pre
                   std::int16_t& dc) {
     const std::int32_t diff = readDifference(in, table);
     if ((pred >= 0 && diff > INT_MAX - pred) || (pred < 0 && diff < INT_MIN - pred))
-        return fail(Failure::Corrupt);
+        return fail(Failure::Corrupt, "DC value out of range");
     pred += diff;
     dc = static_cast<std::int16_t>(static_cast<std::uint32_t>(pred) << al);
     return {};
@@ -312,10 +314,12 @@ class DcDecoder {
     }
 
     Check run(const DcRowSink& sink) {
-        if (!startsWith(file_, {0xFF, kSOI})) return fail(Failure::Corrupt);
+        if (!startsWith(file_, {0xFF, kSOI})) return fail(Failure::Corrupt, "no start of image");
         if (const Check read = readSegments(); !read) return read;
         // Without one whole row of blocks from a DC scan there is nothing to show.
-        if (!rowArrived_) return fail(Failure::Corrupt);
+        if (!rowArrived_)
+            return fail(Failure::Corrupt, ranOut_ ? "premature end of data before a row of blocks"
+                                                  : "no whole row of blocks in any DC scan");
         emitRows(sink);
         return {};
     }
@@ -339,7 +343,7 @@ class DcDecoder {
                     ranOut_ = true;
                     return {};
                 case Next::Corrupt:
-                    return fail(Failure::Corrupt);
+                    return fail(Failure::Corrupt, "damaged marker or segment length");
             }
             if (const Check read = readSegment(segment, in); !read) return read;
         }
@@ -354,7 +358,8 @@ class DcDecoder {
             case kDQT:
                 return readQuant(segment.body);
             case kDRI:
-                if (segment.body.size() != 2) return fail(Failure::Corrupt);
+                if (segment.body.size() != 2)
+                    return fail(Failure::Corrupt, "restart interval segment of a wrong length");
                 restartInterval_ = *readU16(segment.body, 0, std::endian::big);
                 return {};
             case kSOS: {
@@ -373,15 +378,17 @@ class DcDecoder {
     Check readHuffman(std::span<const std::uint8_t> s) {
         ByteReader r(s);
         while (!r.atEnd()) {
-            if (!r.has(17)) return fail(Failure::Corrupt);
+            if (!r.has(17)) return fail(Failure::Corrupt, "Huffman table cut short");
             const std::uint8_t classAndId = r.u8();
             const int tableClass = classAndId >> 4, id = classAndId & 0x0F;
-            if (tableClass > 1 || id > 3) return fail(Failure::Corrupt);
+            if (tableClass > 1 || id > 3)
+                return fail(Failure::Corrupt,
+                            detailf("Huffman table of class %d and id %d", tableClass, id));
             const auto counts = r.span(16);
             int total = 0;
             for (const std::uint8_t n : counts) total += n;
             if (total > 256 || !r.has(static_cast<std::uint64_t>(total)))
-                return fail(Failure::Corrupt);
+                return fail(Failure::Corrupt, "Huffman table cut short");
             const auto symbols = r.span(static_cast<std::uint64_t>(total));
             if (tableClass != 0) continue;
             if (const Check built =
@@ -399,9 +406,11 @@ class DcDecoder {
         while (!r.atEnd()) {
             const std::uint8_t precisionAndId = r.u8();
             const int precision = precisionAndId >> 4, id = precisionAndId & 0x0F;
-            if (precision > 1 || id > 3) return fail(Failure::Corrupt);
+            if (precision > 1 || id > 3)
+                return fail(Failure::Corrupt,
+                            detailf("quantization table of precision %d and id %d", precision, id));
             const std::uint64_t size = precision ? 128 : 64;
-            if (!r.has(size)) return fail(Failure::Corrupt);
+            if (!r.has(size)) return fail(Failure::Corrupt, "quantization table cut short");
             // Only the first value, the DC quantizer, matters here.
             quant_[static_cast<std::size_t>(id)] = precision ? r.u16() : r.u8();
             r.skip(size - (precision ? 2 : 1));
@@ -412,7 +421,8 @@ class DcDecoder {
 
     // The scan header is `s`; its entropy-coded data starts at `pos`, which is moved past it.
     Check readScan(std::span<const std::uint8_t> s, std::uint64_t& pos) {
-        if (++scans_ > maxScans_) return fail(Failure::Corrupt);
+        if (++scans_ > maxScans_)
+            return fail(Failure::Corrupt, detailf("over %d scans", maxScans_));
         ScanHeader scan;
         if (const Check read = readScanHeader(s, scan); !read) return read;
         if (const Check latched = latchQuantizers(scan); !latched) return latched;
@@ -428,20 +438,27 @@ class DcDecoder {
         ByteReader r(s);
         scan.count = r.u8();
         if (!r.ok() || scan.count < 1 || scan.count > 4 || s.size() != 4 + 2 * scan.count)
-            return fail(Failure::Corrupt);
+            return fail(Failure::Corrupt, detailf("damaged header of scan %d", scans_));
         int blocksPerMcu = 0;
         for (std::size_t i = 0; i < scan.count; ++i) {
             const int id = r.u8();
             const auto it = std::find_if(frame_.components.begin(), frame_.components.end(),
                                          [&](const DcComponent& c) { return c.id == id; });
-            if (it == frame_.components.end()) return fail(Failure::Corrupt);
+            if (it == frame_.components.end())
+                return fail(
+                    Failure::Corrupt,
+                    detailf("scan %d names component %d, which the frame lacks", scans_, id));
             scan.components[i] = static_cast<std::size_t>(it - frame_.components.begin());
             for (std::size_t j = 0; j < i; ++j)
-                if (scan.components[j] == scan.components[i]) return fail(Failure::Corrupt);
+                if (scan.components[j] == scan.components[i])
+                    return fail(Failure::Corrupt,
+                                detailf("scan %d names component %d twice", scans_, id));
             scan.dcTables[i] = r.u8() >> 4;
             blocksPerMcu += it->h * it->v;
         }
-        if (scan.count > 1 && blocksPerMcu > 10) return fail(Failure::Corrupt);
+        if (scan.count > 1 && blocksPerMcu > 10)
+            return fail(Failure::Corrupt,
+                        detailf("%d blocks a unit in scan %d, over 10", blocksPerMcu, scans_));
         scan.ss = r.u8();
         scan.se = r.u8();
         const std::uint8_t approximation = r.u8();
@@ -457,7 +474,9 @@ class DcDecoder {
             if (p.latched) continue;
             const auto table =
                 static_cast<std::size_t>(frame_.components[scan.components[i]].quantTable);
-            if (table > 3 || !quantDefined_[table]) return fail(Failure::Corrupt);
+            if (table > 3 || !quantDefined_[table])
+                return fail(Failure::Corrupt,
+                            detailf("quantization table %zu used before it is defined", table));
             p.quant = quant_[table];
             p.latched = true;
         }
@@ -469,7 +488,7 @@ class DcDecoder {
     Check skipAcScan(const ScanHeader& scan, const BitReader& in, std::uint64_t& pos) {
         if (scan.count != 1 || scan.se < scan.ss || scan.se > 63 ||
             (scan.ah != 0 && scan.al != scan.ah - 1) || scan.al > 13)
-            return fail(Failure::Corrupt);
+            return fail(Failure::Corrupt, detailf("damaged AC scan %d", scans_));
         pos = in.nextMarker();
         if (pos >= file_.size()) ranOut_ = true;
         return {};
@@ -479,12 +498,13 @@ class DcDecoder {
     // further than the last, and a first pass names defined tables.
     Check checkDcScan(const ScanHeader& scan) const {
         if (scan.se != 0 || (scan.ah != 0 && scan.al != scan.ah - 1) || scan.al > 13)
-            return fail(Failure::Corrupt);
+            return fail(Failure::Corrupt, detailf("damaged DC scan %d", scans_));
         if (scan.ah == 0)
             for (std::size_t i = 0; i < scan.count; ++i)
                 if (scan.dcTables[i] > 3 ||
                     !dcTables_[static_cast<std::size_t>(scan.dcTables[i])].defined)
-                    return fail(Failure::Corrupt);
+                    return fail(Failure::Corrupt,
+                                detailf("DC scan %d uses an undefined Huffman table", scans_));
         return {};
     }
 
@@ -655,7 +675,8 @@ bool dcDecodable(const DcFrame& frame) {
 
 Check decodeProgressiveDc(std::span<const std::uint8_t> file, const DcFrame& frame, int maxScans,
                           const DcRowSink& sink) {
-    if (!dcDecodable(frame)) return fail(Failure::Unsupported);
+    if (!dcDecodable(frame))
+        return fail(Failure::Unsupported, "a frame the DC-only reader does not take");
     DcDecoder decoder(file, frame, maxScans);
     return decoder.run(sink);
 }

@@ -18,7 +18,7 @@
 #include <QStyle>
 
 #include "convert/colors.h"
-#include "ui/main/window_title.h"
+#include "icogen/window_title.h"
 #include "widgets/app_icon.h"
 #include "widgets/ui_helpers.h"
 
