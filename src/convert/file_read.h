@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "convert/shared_bytes.h"
@@ -38,6 +39,10 @@ ReadResult readFile(const std::string& localPath);
 
 // The bytes alone, empty whatever the reason; for callers that only read files back.
 ByteBuffer readFileBytes(const std::string& localPath);
+
+// A buffer of `size` bytes for a file's contents, or null when memory cannot hold it. What the
+// readers of every system share.
+std::shared_ptr<ByteBuffer> bufferForFile(std::uint64_t size);
 
 // The limit as people write it: "1 GiB".
 std::string maxReadSizeText();

@@ -62,14 +62,8 @@ ReadResult readFile(const std::string& localPath) {
     if (size > maxReadSize) return failed(ReadStatus::TooLarge);
     if (size == 0) return ReadResult{ReadStatus::Ok, nullptr};
 
-    std::shared_ptr<ByteBuffer> bytes;
-    try {
-        bytes = std::make_shared<ByteBuffer>(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return failed(ReadStatus::TooLarge);
-    } catch (const std::length_error&) {
-        return failed(ReadStatus::TooLarge);
-    }
+    const std::shared_ptr<ByteBuffer> bytes = bufferForFile(size);
+    if (!bytes) return failed(ReadStatus::TooLarge);
     std::uint64_t done = 0;
     while (done < size) {
         const auto want = static_cast<DWORD>(std::min<std::uint64_t>(size - done, 1u << 30));

@@ -1,7 +1,20 @@
 // The file-system calls that are the same on every system, made of the ones that are not.
 #include "convert/file_system.h"
 
+#include <random>
+
 namespace icogen::convert {
+
+std::string randomName() {
+    std::random_device device;
+    std::uint64_t value = (std::uint64_t{device()} << 32) ^ device();
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[value % 36]);
+        value /= 36;
+    } while (value != 0);
+    return digits;
+}
 
 bool makeFolders(const std::string& localPath, std::vector<std::string>* created) {
     if (localPath.empty()) return false;

@@ -36,6 +36,9 @@ std::string absoluteKey(const std::string& localPath);
 // Whether `c` separates folders in a path on this system: '/', and on Windows '\\' as well.
 bool isSeparator(char c);
 
+// A name no other writer picks, for temporary files: "0" to "zzzzzzzzzzzzz" from 64 random bits.
+std::string randomName();
+
 // Creates one folder; false when it exists already or cannot be created.
 bool makeFolder(const std::string& localPath);
 

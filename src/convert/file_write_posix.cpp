@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "convert/file_write.h"
@@ -86,18 +85,6 @@ std::filesystem::path writeTarget(const std::string& path) {
         if (!error && !to.empty()) target = (target.parent_path() / to).lexically_normal();
     }
     return target;
-}
-
-// A name no other writer picks: "0" to "zzzzzzzzzzzzz" from 64 random bits.
-std::string randomName() {
-    std::random_device device;
-    std::uint64_t value = (std::uint64_t{device()} << 32) ^ device();
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[value % 36]);
-        value /= 36;
-    } while (value != 0);
-    return digits;
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "convert/file_system_windows.h"
@@ -75,18 +74,6 @@ std::wstring writeTarget(const std::wstring& path) {
     return full;
 }
 
-// A name no other writer picks: "0" to "zzzzzzzzzzzzz" from 64 random bits.
-std::wstring randomName() {
-    std::random_device device;
-    std::uint64_t value = (std::uint64_t{device()} << 32) ^ device();
-    std::wstring digits;
-    do {
-        digits.insert(digits.begin(), L"0123456789abcdefghijklmnopqrstuvwxyz"[value % 36]);
-        value /= 36;
-    } while (value != 0);
-    return digits;
-}
-
 bool isReadOnly(const std::wstring& path) {
     const Handle handle(windows::openForInformation(path));
     BY_HANDLE_FILE_INFORMATION info{};
@@ -117,7 +104,8 @@ StageResult stageFile(const std::string& localPath, const ByteBuffer& bytes) {
     std::wstring temp;
     HANDLE raw = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 16 && raw == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = folder + L".icogen-" + randomName() + L".tmp";
+        const std::string name = randomName();  // digits and letters: one wide character each
+        temp = folder + L".icogen-" + std::wstring(name.begin(), name.end()) + L".tmp";
         raw = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (raw == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
