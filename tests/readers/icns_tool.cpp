@@ -18,22 +18,13 @@
 #include "picture/fit.h"
 #include "picture/icon_directory.h"
 #include "picture/picture.h"
+#include "readers/tool_files.h"
 
 using namespace icogen;
+using readers::readAll;
+using readers::writeAll;
 
 namespace {
-
-std::vector<std::uint8_t> readAll(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool writeAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
 
 const char* codingName(picture::IconData coding) {
     switch (coding) {

@@ -14,24 +14,13 @@
 #include "cli/size_list.h"
 #include "convert/modern_conversion.h"
 #include "icon/png_image.h"
+#include "readers/tool_files.h"
 
 using namespace icogen;
+using readers::readAll;
+using readers::writeAll;
 
-namespace {
-
-std::vector<std::uint8_t> readAll(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool writeAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
