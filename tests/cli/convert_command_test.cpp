@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "cli/command_fixture.h"
 #include "convert/file_read.h"
 #include "convert/icon_conversion.h"
 #include "convert/temp_folder.h"
@@ -29,13 +30,6 @@ ByteBuffer readBack(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     if (!f) return {};
     return ByteBuffer(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
 }
 
 // ---- the command line ----------------------------------------------------------------------
@@ -123,24 +117,13 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
 
 // ---- converting files ------------------------------------------------------------------------
 
-class Converting : public ::testing::Test {
+class Converting : public CommandTest {
   protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-    // A path in the folder, as the command line names it.
-    std::string path(const std::string& name) const { return dir.filePath(name); }
     std::string arg(const std::string& name) const { return path(name); }
     std::string picture(const std::string& name, const ByteBuffer& bytes) {
         fs::create_directories(fs::path(path(name)).parent_path());
         writeTestFile(path(name), bytes);
         return path(name);
-    }
-    int run(std::vector<std::string> args) {
-        std::ostringstream o, e;
-        const int code = cli::runConvert(args, o, e);
-        out = o.str();
-        err = e.str();
-        return code;
     }
     // Every file under the folder (links to files too), relative names, hidden ones included.
     std::vector<std::string> files() const {
@@ -156,9 +139,6 @@ class Converting : public ::testing::Test {
         if (!decoded) return {};
         return convert::convertPicture(*decoded.picture, sizes).icon;
     }
-
-    TempFolder dir;
-    std::string out, err;
 };
 
 const TestImage quads = quadrantImage(40, 30, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00);

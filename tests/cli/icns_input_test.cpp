@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_fixture.h"
 #include "cli/convert_command.h"
 #include "convert/file_read.h"
 #include "convert/temp_folder.h"
@@ -17,17 +18,11 @@
 namespace icogen::test {
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-class IcnsInput : public ::testing::Test {
+class IcnsInput : public CommandTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
+        CommandTest::SetUp();
+        if (HasFatalFailure()) return;
         // 16 red, 32 green, 64 blue: which image served a size shows in its colour.
         std::vector<icon::IcnsImage> images;
         const std::uint32_t colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
@@ -41,23 +36,12 @@ class IcnsInput : public ::testing::Test {
         putFile(path("app.icns"), icns.bytes);
     }
 
-    std::string path(const std::string& name) const { return dir.filePath(name); }
     ByteBuffer read(const std::string& name) const { return convert::readFileBytes(path(name)); }
-    int run(std::vector<std::string> args) {
-        std::ostringstream o, e;
-        const int code = cli::runConvert(args, o, e);
-        out = o.str();
-        err = e.str();
-        return code;
-    }
     std::uint32_t firstPixel(const ByteBuffer& icon, std::uint32_t index) {
         const picture::DecodeResult r = picture::decodeIconEntry(icon, index);
         EXPECT_TRUE(r);
         return r ? r.picture->pixels.at(0) : 0;
     }
-
-    TempFolder dir;
-    std::string out, err;
 };
 
 TEST_F(IcnsInput, ListNamesEveryImageAndHowItIsStored) {

@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "cli/command_fixture.h"
 #include "cli/convert_command.h"
 #include "convert/file_read.h"
 #include "convert/file_size_limit.h"
@@ -54,20 +55,11 @@ Bytes solid(std::uint32_t side, std::uint32_t argb) {
     return icon::encodePng(side, side, std::vector<std::uint32_t>(std::size_t{side} * side, argb));
 }
 
-class IconSet : public ::testing::Test {
+class IconSet : public CommandTest {
   protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    std::string path(const std::string& name) const { return dir.filePath(name); }
     std::string put(const std::string& name, const Bytes& bytes) {
         putFile(path(name), bytes);
         return path(name);
-    }
-    int run(std::vector<std::string> args) {
-        std::ostringstream o, e;
-        const int code = cli::runConvert(args, o, e);
-        out = o.str();
-        err = e.str();
-        return code;
     }
     // Every file and folder under `folder` (relative), hidden ones included.
     std::vector<std::string> tree(const std::string& folder = "") const {
@@ -86,9 +78,6 @@ class IconSet : public ::testing::Test {
         return names;
     }
     Bytes read(const std::string& name) const { return convert::readFileBytes(path(name)); }
-
-    TempFolder dir;
-    std::string out, err;
 };
 
 // ---- what each platform gets ----------------------------------------------------------------

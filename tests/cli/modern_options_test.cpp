@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "cli/command_fixture.h"
 #include "cli/convert_command.h"
 #include "convert/file_read.h"
 #include "convert/modern_conversion.h"
@@ -24,30 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-class Modern : public ::testing::Test {
+class Modern : public CommandTest {
   protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-    std::string path(const std::string& name) const { return dir.filePath(name); }
     std::string put(const std::string& name, const ByteBuffer& bytes) {
         putFile(path(name), bytes);
         return path(name);
     }
     ByteBuffer read(const std::string& name) const { return convert::readFileBytes(path(name)); }
-    int run(std::vector<std::string> args) {
-        std::ostringstream o, e;
-        const int code = cli::runConvert(args, o, e);
-        out = o.str();
-        err = e.str();
-        return code;
-    }
     // Every file in the folder by name, hidden ones included.
     std::set<std::string> files() const {
         std::set<std::string> names;
@@ -56,9 +40,6 @@ class Modern : public ::testing::Test {
                 names.insert(entry.path().lexically_relative(path("")).string());
         return names;
     }
-
-    TempFolder dir;
-    std::string out, err;
 };
 
 // The sides of an icon's images in file order, and whether each is stored as PNG.
