@@ -147,12 +147,4 @@ void discardStaged(const StagedFile& file) {
     if (!file.temporary.empty()) ::unlink(file.temporary.c_str());
 }
 
-WriteStatus writeFileAtomically(const std::string& localPath, const ByteBuffer& bytes) {
-    const StageResult staged = stageFile(localPath, bytes);
-    if (staged.status != WriteStatus::Ok) return staged.status;
-    const WriteStatus committed = commitStaged(staged.file);
-    if (committed != WriteStatus::Ok) discardStaged(staged.file);
-    return committed;
-}
-
 }  // namespace icogen::convert
