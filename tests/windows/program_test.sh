@@ -160,13 +160,45 @@ else
             cp "$f" "$stage/$(printf '%s' "${rel%.*}" | tr '/.' '__')-${f##*.}.${f##*.}"
         done
     total=$(ls "$stage" | wc -l)
+    # again_alone KIND LINUX_OUT WINDOWS_OUT FIRST_ERRORS MODE...: a picture whose output the
+    # Linux build made and the .exe did not is converted once more, alone. Wine on a busy machine
+    # now and then fails to start a process; a fault of the program fails the second run too.
+    # The first run's errors are shown either way. KIND "icon": the output is the picture's name
+    # with .ico for its extension (which follows the last '-'); "set": a folder named as the picture.
+    again_alone() {
+        local kind=$1 linux_out=$2 windows_out=$3 errors=$4
+        shift 4
+        local missing out picture target
+        missing=$(comm -23 <(ls "$linux_out") <(ls "$windows_out"))
+        [ -z "$missing" ] && return
+        for out in $missing; do
+            if [ "$kind" = icon ]; then
+                picture=${out%.ico}
+                picture=$picture.${picture##*-}
+                target=$(winpath "$windows_out")
+            else
+                picture=$out
+                target="$(winpath "$windows_out")\\$out"
+            fi
+            # What the first run said of it, and anything Wine said (not the program's own lines).
+            echo "     the .exe made no output for $picture at first:"
+            tr -d '\r' <"$errors" |
+                awk -v p="$picture" 'index($0, p) || index($0, "icogen-convert: ") != 1' |
+                sed 's/^/       /' | head -10
+            echo "     again, alone:"
+            (cd "$stage" && wine "$exe" "$@" "$picture" -o "$target" >/dev/null 2>"$work/again")
+            echo "       exit code $?"
+            tr -d '\r' <"$work/again" | sed 's/^/       /' | head -5
+        done
+    }
     for mode in "--size 16,32" "--sizes 16,32,48,256"; do
         tag=$(printf '%s' "$mode" | tr -c 'a-z0-9' '_')
         mkdir -p "$work/linux$tag" "$work/windows$tag"
         # 150 names a run keeps the command line well short of Windows' 32767 characters.
         (cd "$stage" && ls | xargs -n 150 "$linux" $mode -o "$work/linux$tag" >/dev/null 2>&1)
         (cd "$stage" && ls | xargs -n 150 wine "$exe" $mode -o "$(winpath "$work/windows$tag")" \
-            >/dev/null 2>&1)
+            >/dev/null 2>"$work/errors$tag")
+        again_alone icon "$work/linux$tag" "$work/windows$tag" "$work/errors$tag" $mode
         made=$(find "$work/linux$tag" -type f | wc -l)
         echo "     $mode: $made files from $total pictures"
         check "the same bytes as the Linux build, $mode" \
@@ -175,12 +207,16 @@ else
     done
     # A set takes one picture a run: every fourth picture, two runs at a time.
     if "$linux" --help | grep -q -- '--set'; then
-        mkdir -p "$work/linux_set" "$work/windows_set"
+        mkdir -p "$work/linux_set" "$work/windows_set" "$work/set_errors"
         (cd "$stage" && ls | awk 'NR % 4 == 1' | xargs -P 2 -I{} \
             "$linux" --set windows,web {} -o "$work/linux_set/{}" >/dev/null 2>&1)
-        (cd "$stage" && ls | awk 'NR % 4 == 1' | xargs -P 2 -I{} \
-            wine "$exe" --set windows,web {} -o "$(winpath "$work/windows_set")\\{}" \
-            >/dev/null 2>&1)
+        (cd "$stage" && ls | awk 'NR % 4 == 1' | xargs -P 2 -I{} sh -c \
+            'wine "$1" --set windows,web "$2" -o "$3\\$2" >/dev/null 2>"$4/$2" || echo "$2: exit code $?" >>"$4/$2"' \
+            - "$exe" {} "$(winpath "$work/windows_set")" "$work/set_errors")
+        # The errors of the pictures the Linux build made a set of and the .exe did not.
+        comm -23 <(ls "$work/linux_set") <(ls "$work/windows_set") |
+            while read -r name; do cat "$work/set_errors/$name"; done >"$work/errors_set"
+        again_alone set "$work/linux_set" "$work/windows_set" "$work/errors_set" --set windows,web
         made=$(find "$work/linux_set" -type f | wc -l)
         sets=$(ls "$work/linux_set" | wc -l)
         echo "     --set windows,web: $made files in $sets sets from $(( (total + 3) / 4 )) pictures"
