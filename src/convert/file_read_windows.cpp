@@ -35,7 +35,7 @@ ReadStatus statusOfError(DWORD error) {
 }  // namespace
 
 ReadResult readFile(const std::string& localPath) {
-    const auto wide = windows::widen(localPath);
+    const auto wide = windows::systemPath(localPath);
     // A name that is not UTF-8 names no file.
     if (!wide || wide->empty()) return failed(ReadStatus::NotFound);
 

@@ -40,6 +40,58 @@ std::string narrow(const std::wstring& wide) {
     return utf8;
 }
 
+namespace {
+
+bool startsWith(const std::wstring& text, const wchar_t* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// The full path, as Windows resolves it (the current folder, "." and "..", '/' as '\\'); empty
+// when it cannot be had.
+std::wstring fullPath(const std::wstring& path) {
+    const DWORD length = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return {};
+    std::wstring full(length, L'\0');
+    const DWORD written = ::GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) return {};
+    full.resize(written);
+    return full;
+}
+
+}  // namespace
+
+std::wstring longForm(const std::wstring& path) {
+    // The shortest limit: a folder's name must leave room for an 8.3 file name in it.
+    constexpr std::size_t kShortLimit = MAX_PATH - 12;
+    if (path.empty() || startsWith(path, L"\\\\?\\") || startsWith(path, L"\\\\.\\")) return path;
+    const std::wstring full = fullPath(path);
+    if (full.size() < kShortLimit) return path;
+    if (startsWith(full, L"\\\\?\\") || startsWith(full, L"\\\\.\\")) return full;
+    if (startsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+std::optional<std::wstring> systemPath(const std::string& utf8) {
+    auto wide = widen(utf8);
+    if (wide) *wide = longForm(*wide);
+    return wide;
+}
+
+bool isForbiddenName(std::wstring_view name) {
+    if (name.empty()) return true;
+    for (const wchar_t c : name)
+        if (c < 32 || std::wstring_view(L"<>:\"/\\|?*").find(c) != std::wstring_view::npos)
+            return true;
+    // The device names hold with any extension ("nul.txt"), and before trailing spaces.
+    std::wstring stem(name.substr(0, name.find(L'.')));
+    while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+    ::CharUpperBuffW(stem.data(), static_cast<DWORD>(stem.size()));
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+        if (stem == device) return true;
+    return stem.size() == 4 && (startsWith(stem, L"COM") || startsWith(stem, L"LPT")) &&
+           stem[3] >= L'1' && stem[3] <= L'9';
+}
+
 HANDLE openForInformation(const std::wstring& path) {
     return ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -54,7 +106,7 @@ using windows::widen;
 
 // The file's information, links followed; none when nothing can be opened there.
 std::optional<BY_HANDLE_FILE_INFORMATION> informationOf(const std::string& localPath) {
-    const auto wide = widen(localPath);
+    const auto wide = windows::systemPath(localPath);
     if (!wide || wide->empty()) return std::nullopt;
     const Handle handle(windows::openForInformation(*wide));
     if (!handle.valid()) return std::nullopt;
@@ -71,7 +123,7 @@ std::optional<BY_HANDLE_FILE_INFORMATION> informationOf(const std::string& local
 
 // The attributes of the name itself, a link not followed.
 DWORD ownAttributes(const std::string& localPath) {
-    const auto wide = widen(localPath);
+    const auto wide = windows::systemPath(localPath);
     if (!wide || wide->empty()) return INVALID_FILE_ATTRIBUTES;
     return ::GetFileAttributesW(wide->c_str());
 }
@@ -120,12 +172,8 @@ bool sameFile(const std::string& a, const std::string& b) {
 std::string absoluteKey(const std::string& localPath) {
     const auto wide = widen(localPath);
     if (!wide || wide->empty()) return localPath;
-    const DWORD length = ::GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
-    if (length == 0) return localPath;
-    std::wstring full(length, L'\0');
-    const DWORD written = ::GetFullPathNameW(wide->c_str(), length, full.data(), nullptr);
-    if (written == 0 || written >= length) return localPath;
-    full.resize(written);
+    std::wstring full = windows::fullPath(*wide);
+    if (full.empty()) return localPath;
     // Names differing only in case are one file on Windows.
     ::CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
     return windows::narrow(full);
@@ -136,17 +184,17 @@ bool isSeparator(char c) {
 }
 
 bool makeFolder(const std::string& localPath) {
-    const auto wide = widen(localPath);
+    const auto wide = windows::systemPath(localPath);
     return wide && !wide->empty() && ::CreateDirectoryW(wide->c_str(), nullptr) != 0;
 }
 
 bool removeFile(const std::string& localPath) {
-    const auto wide = widen(localPath);
+    const auto wide = windows::systemPath(localPath);
     return wide && !wide->empty() && ::DeleteFileW(wide->c_str()) != 0;
 }
 
 bool removeFolder(const std::string& localPath) {
-    const auto wide = widen(localPath);
+    const auto wide = windows::systemPath(localPath);
     return wide && !wide->empty() && ::RemoveDirectoryW(wide->c_str()) != 0;
 }
 

@@ -6,11 +6,25 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace icogen::convert::windows {
 
 // The UTF-8 path as UTF-16; none when it is not valid UTF-8 (no file has such a name).
 std::optional<std::wstring> widen(const std::string& utf8);
+
+// The path as the file calls take it. A path whose full form is long (from 248 characters, a
+// folder's limit; files have 260) is made full and given the \\?\ prefix (\\?\UNC\ for a
+// share), which lifts the limit; any other stays as it is, so that "NUL" or "CON" keep meaning
+// the devices and a relative path stays relative.
+std::wstring longForm(const std::wstring& path);
+
+// widen() and then longForm(): the path in UTF-8 as the file calls take it.
+std::optional<std::wstring> systemPath(const std::string& utf8);
+
+// A name Windows gives no file: a character of <>:"/\|?* or a control character, or a
+// device's name (CON, PRN, AUX, NUL, COM1-9, LPT1-9), with or without an extension.
+bool isForbiddenName(std::wstring_view name);
 
 // UTF-16 as UTF-8; unpaired surrogates become U+FFFD.
 std::string narrow(const std::wstring& wide);

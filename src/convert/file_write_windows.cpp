@@ -1,6 +1,7 @@
 // Writing a file whole and atomically on Windows: a temporary file beside the target, written,
 // flushed to the disk (FlushFileBuffers) and read back, then moved over the target in one step
-// (MoveFileExW, replacing it, written through to the disk). A read-only file is never replaced.
+// (MoveFileExW, replacing it, written through to the disk). A read-only file is never replaced,
+// and a name Windows gives no file is refused before anything is written.
 #include <windows.h>
 
 #include <cstring>
@@ -13,8 +14,9 @@ namespace icogen::convert {
 namespace {
 
 using windows::Handle;
+using windows::longForm;
 using windows::narrow;
-using windows::widen;
+using windows::systemPath;
 
 // At most this many bytes go to one WriteFile or ReadFile call (its size is a DWORD).
 constexpr std::size_t kChunk = std::size_t{1} << 30;
@@ -49,8 +51,8 @@ bool sameContent(const std::wstring& path, const ByteBuffer& expected) {
     return offset == expected.size();
 }
 
-// The full path of the file a write replaces: a symbolic link that leads somewhere is replaced
-// by the file it leads to, never the link itself.
+// The full path of the file a write replaces, in the form the file calls take: a symbolic link
+// that leads somewhere is replaced by the file it leads to, never the link itself.
 std::wstring writeTarget(const std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -71,7 +73,7 @@ std::wstring writeTarget(const std::wstring& path) {
     const DWORD written = ::GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
     if (written == 0 || written >= length) return {};
     full.resize(written);
-    return full;
+    return longForm(full);
 }
 
 bool isReadOnly(const std::wstring& path) {
@@ -85,13 +87,15 @@ bool isReadOnly(const std::wstring& path) {
 }  // namespace
 
 StageResult stageFile(const std::string& localPath, const ByteBuffer& bytes) {
-    const auto wide = widen(localPath);
+    const auto wide = systemPath(localPath);
     if (!wide || wide->empty()) return {};
     const std::wstring target = writeTarget(*wide);
     // The folder is everything before the last separator of the full path.
     const std::size_t slash = target.find_last_of(L"\\/");
     if (target.empty() || slash == std::wstring::npos || slash + 1 == target.size()) return {};
     const std::wstring folder = target.substr(0, slash + 1);
+    // The move would fail only after everything was written, or the name would mean a device.
+    if (windows::isForbiddenName(std::wstring_view(target).substr(slash + 1))) return {};
 
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
@@ -105,7 +109,7 @@ StageResult stageFile(const std::string& localPath, const ByteBuffer& bytes) {
     HANDLE raw = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 16 && raw == INVALID_HANDLE_VALUE; ++attempt) {
         const std::string name = randomName();  // digits and letters: one wide character each
-        temp = folder + L".icogen-" + std::wstring(name.begin(), name.end()) + L".tmp";
+        temp = longForm(folder + L".icogen-" + std::wstring(name.begin(), name.end()) + L".tmp");
         raw = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (raw == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
@@ -127,8 +131,8 @@ StageResult stageFile(const std::string& localPath, const ByteBuffer& bytes) {
 
 WriteStatus commitStaged(const StagedFile& file) {
     if (file.temporary.empty()) return WriteStatus::CannotCreate;
-    const auto temp = widen(file.temporary);
-    const auto target = widen(file.target);
+    const auto temp = systemPath(file.temporary);
+    const auto target = systemPath(file.target);
     if (!temp || !target) return WriteStatus::RenameFailed;
     // The file may have been protected since it was staged.
     if (isReadOnly(*target)) return WriteStatus::ReadOnly;
@@ -140,7 +144,7 @@ WriteStatus commitStaged(const StagedFile& file) {
 
 void discardStaged(const StagedFile& file) {
     if (file.temporary.empty()) return;
-    if (const auto temp = widen(file.temporary)) ::DeleteFileW(temp->c_str());
+    if (const auto temp = systemPath(file.temporary)) ::DeleteFileW(temp->c_str());
 }
 
 }  // namespace icogen::convert

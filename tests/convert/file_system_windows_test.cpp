@@ -1,6 +1,9 @@
 // The file layer on Windows (run under Wine here): UTF-8 names with spaces, '/' and '\' alike,
 // the read-only attribute, replacing a file, one file under several names (a hard link, the 8.3
-// short name, another case), and devices that are not files.
+// short name, another case), devices that are not files, names Windows gives no file, and paths
+// longer than Windows' 260 characters.
+#include "convert/file_system_windows.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -184,6 +187,93 @@ TEST(WindowsFiles, DevicesAndFoldersAreNotFiles) {
     EXPECT_EQ(readFile(folder.filePath("missing.png")).status, ReadStatus::NotFound);
     EXPECT_EQ(readFile(folder.filePath("no folder/missing.png")).status, ReadStatus::NotFound);
     EXPECT_EQ(writeFileAtomically(folder.filePath(""), kNew), WriteStatus::CannotCreate);
+}
+
+TEST(WindowsFiles, NamesWindowsGivesNoFileAreRefusedBeforeAnythingIsWritten) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    // Each would be written in full and then fail to be moved into place, or mean a device.
+    for (const char* name :
+         {"a?b.ico", "a<b.ico", "a>b.ico", "a|b.ico", "a*b.ico", "a\"b.ico", "tab\tname.ico",
+          "CON.ico", "nul", "Aux.png", "lpt1.ico", "COM9", "con .ico"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(writeFileAtomically(folder.filePath(name), kNew), WriteStatus::CannotCreate);
+        EXPECT_EQ(stageFile(folder.filePath(name), kNew).status, WriteStatus::CannotCreate);
+        EXPECT_EQ(filesBeside(folder.filePath(""), ""), 0) << "nothing is left behind";
+    }
+    // Near misses are ordinary names.
+    for (const char* name :
+         {"com10.ico", "console.ico", "lpt.ico", "nul-icon.ico", "a b.ico", "图标 ✓.ico"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(writeFileAtomically(folder.filePath(name), kNew), WriteStatus::Ok);
+        EXPECT_TRUE(removeFile(folder.filePath(name)));
+    }
+}
+
+TEST(WindowsFiles, OnlyLongPathsTakeTheLongForm) {
+    const std::wstring deep =
+        L"C:\\" + std::wstring(120, L'a') + L"\\" + std::wstring(120, L'b') + L"\\icon.ico";
+    const std::wstring share = L"\\\\server\\share\\" + std::wstring(250, L'c') + L"\\icon.ico";
+    struct Case {
+        std::wstring path, form;
+    };
+    const Case cases[] = {
+        {L"C:\\icons\\icon.ico", L"C:\\icons\\icon.ico"},
+        {L"icon.ico", L"icon.ico"},  // stays relative
+        {L"NUL", L"NUL"},            // stays the device
+        {deep, L"\\\\?\\" + deep},
+        // Made full first: '/' and ".." mean nothing after the prefix.
+        {L"C:/" + std::wstring(120, L'a') + L"/x/../" + std::wstring(120, L'b') + L"/icon.ico",
+         L"\\\\?\\" + deep},
+        {share, L"\\\\?\\UNC\\server\\share\\" + std::wstring(250, L'c') + L"\\icon.ico"},
+        {L"\\\\?\\" + deep, L"\\\\?\\" + deep},  // already in the long form
+        {L"\\\\?\\C:\\x.ico", L"\\\\?\\C:\\x.ico"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(c.path));
+        EXPECT_EQ(narrow(windows::longForm(c.path)), narrow(c.form));
+    }
+}
+
+TEST(WindowsFiles, PathsLongerThanWindowsLimitWork) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    // Twelve folders of 25 characters: over 300 in all, past both limits.
+    std::string inner = folder.filePath("");
+    std::vector<std::string> levels;
+    for (int i = 0; i < 12; ++i) {
+        inner += "\\folder-with-a-long-name-" + std::to_string(10 + i);
+        levels.push_back(inner);
+    }
+    ASSERT_GT(inner.size(), 300u);
+    std::vector<std::string> created;
+    ASSERT_TRUE(makeFolders(inner + "/", &created));
+    EXPECT_EQ(created.size(), 12u);
+    EXPECT_EQ(pathKind(inner), PathKind::Folder);
+
+    const std::string file = inner + "\\图标 ✓.ico";
+    ASSERT_EQ(writeFileAtomically(file, kOld), WriteStatus::Ok);
+    ASSERT_EQ(writeFileAtomically(file, kNew), WriteStatus::Ok) << "replaced";
+    EXPECT_EQ(pathKind(file), PathKind::File);
+    EXPECT_TRUE(pathExists(file));
+    EXPECT_TRUE(sameFile(file, withBackslashes(file)));
+    const ReadResult read = readFile(file);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.data(), kNew);
+    EXPECT_EQ(filesBeside(inner, "图标 ✓.ico"), 0) << "no temporary file is left";
+
+    // Read-only protection holds there too.
+    const std::wstring wideFile = windows::longForm(wide(file));
+    ASSERT_TRUE(::SetFileAttributesW(wideFile.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(isWriteProtected(file.c_str()));
+    EXPECT_EQ(writeFileAtomically(file, kOld), WriteStatus::ReadOnly);
+    ASSERT_TRUE(::SetFileAttributesW(wideFile.c_str(), FILE_ATTRIBUTE_NORMAL));
+
+    // Removed by the file layer itself, deepest first.
+    EXPECT_TRUE(removeFile(file));
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level)
+        EXPECT_TRUE(removeFolder(*level)) << *level;
+    EXPECT_EQ(pathKind(levels.front()), PathKind::Nothing);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #     and the messages show the names in UTF-8;
 #   - a target with the read-only attribute is refused and left alone;
 #   - an existing target is kept without --force and replaced with it, leaving no temporary file;
+#   - a name Windows gives no file is refused, and a path longer than 260 characters works;
 #   - a conversion over the picture itself is refused, also through a hard link (the 8.3 short
 #     name is checked in the file layer's own tests, convert/file_system_windows_test.cpp);
 #   - an SVG gives exit 1 and one line saying that this build reads no SVG;
@@ -91,6 +92,18 @@ check "a read-only target is refused: exit 1" exits 1
 check "  ...saying so" says "read-only"
 check "  ...and left alone" unchanged "$work/guarded.ico" "$work/guarded.before"
 chmod u+w "$work/guarded.ico"
+
+# --- names Windows gives no file, and paths past its 260 characters ---------------------------
+run_in "$work" guarded.png -o "a?b.ico"
+check "a name Windows gives no file: exit 1" exits 1
+check "  ...saying it cannot be created" says "cannot be created"
+check "  ...and nothing is left" [ -z "$(find "$work" -maxdepth 1 \( -name '.icogen-*' -o -name 'a*b.ico' \))" ]
+long=$work$(printf '/folder-with-a-long-name-%02d' $(seq 1 12))
+mkdir -p "$long"
+cp "$png" "$long/图标.png"
+run_in "$work" --set windows,web "$(winpath "$long/图标.png")"
+check "a set in a folder past 260 characters" exits 0
+check "  ...is all there" [ "$(find "$long/图标-icons" -type f | wc -l)" = 8 ]
 
 # --- replacing an existing target ------------------------------------------------------------
 cp "$png" "$work/replace.png"
