@@ -279,7 +279,7 @@ TEST(IcoMask, MaskCutShortByTheFileEndIsOpaque) {
     // the mask rows above it are cut off. They would make every pixel transparent.
     im.data = bitmap(s, solid(2, 4, 0xFF0000), {{1, 1}, {1, 1}, {1, 1}, {1, 0}});
     auto file = iconFile({im});
-    file.resize(file.size() - 3 * 4 - 2);
+    file.erase(file.end() - (3 * 4 + 2), file.end());
     const auto result = decode(file);
     ASSERT_TRUE(result) << failureName(result.failure);
     EXPECT_EQ(result.picture->pixels,
@@ -383,7 +383,7 @@ std::vector<BadCase> badCases() {
     }
     {
         auto b = good;
-        b.resize(b.size() - 4 * 4 - 4 * 12 + 4);  // mask and most of the XOR bitmap gone
+        b.erase(b.end() - (4 * 4 + 4 * 12 - 4), b.end());  // mask and most of the XOR bitmap gone
         cases.push_back({"XorBitmapCutShort", b, Failure::Corrupt});
     }
     {
