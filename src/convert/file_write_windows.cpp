@@ -136,10 +136,18 @@ WriteStatus commitStaged(const StagedFile& file) {
     if (!temp || !target) return WriteStatus::RenameFailed;
     // The file may have been protected since it was staged.
     if (isReadOnly(*target)) return WriteStatus::ReadOnly;
-    if (!::MoveFileExW(temp->c_str(), target->c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return WriteStatus::RenameFailed;
-    return WriteStatus::Ok;
+    // A virus scanner, the search indexer or a preview may hold the file open for a moment:
+    // the move is tried again for about a second before it counts as failed.
+    for (DWORD wait = 10;; wait *= 2) {
+        if (::MoveFileExW(temp->c_str(), target->c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return WriteStatus::Ok;
+        const DWORD error = ::GetLastError();
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                          error == ERROR_ACCESS_DENIED;
+        if (!held || wait > 640) return WriteStatus::RenameFailed;
+        ::Sleep(wait);
+    }
 }
 
 void discardStaged(const StagedFile& file) {

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 
 #include "convert/file_read.h"
 #include "convert/file_system.h"
@@ -126,6 +127,36 @@ TEST(WindowsFiles, StagingChangesNothingBeforeTheCommit) {
     ASSERT_EQ(commitStaged(staged.file), WriteStatus::Ok);
     EXPECT_EQ(readFile(file).data(), kNew);
     EXPECT_EQ(filesBeside(folder.filePath(""), "staged.ico"), 0);
+}
+
+TEST(WindowsFiles, AFileHeldOpenForAMomentIsReplacedWhenLetGo) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string file = folder.filePath("held.ico");
+    ASSERT_EQ(writeFileAtomically(file, kOld), WriteStatus::Ok);
+    // As a virus scanner holds a new file: open, sharing nothing, for a tenth of a second.
+    HANDLE held = ::CreateFileW(wide(file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread release([held] {
+        ::Sleep(100);
+        ::CloseHandle(held);
+    });
+    EXPECT_EQ(writeFileAtomically(file, kNew), WriteStatus::Ok);
+    release.join();
+    EXPECT_EQ(readFile(file).data(), kNew);
+    EXPECT_EQ(filesBeside(folder.filePath(""), "held.ico"), 0);
+
+    // Held for good: the write fails after about a second, and the file is as it was.
+    held = ::CreateFileW(wide(file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const DWORD start = ::GetTickCount();
+    EXPECT_EQ(writeFileAtomically(file, kOld), WriteStatus::RenameFailed);
+    EXPECT_LT(::GetTickCount() - start, 5000u);
+    ::CloseHandle(held);
+    EXPECT_EQ(readFile(file).data(), kNew);
+    EXPECT_EQ(filesBeside(folder.filePath(""), "held.ico"), 0);
 }
 
 TEST(WindowsFiles, OneFileUnderSeveralNamesIsTheSameFile) {
