@@ -1,14 +1,19 @@
 // The file-system calls on Windows. Paths arrive in UTF-8 and are handed to the wide ("W")
 // calls; '/' and '\' both separate folders, and drive letters and UNC paths (\\server\share)
-// are Windows' own.
+// are Windows' own. Only kernel32 and the C runtime are called: each further DLL (shell32,
+// user32) makes every start of the program slower.
+#include "convert/file_system_windows.h"
+
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 
 #include <vector>
 
 #include "convert/file_system.h"
-#include "convert/file_system_windows.h"
+
+// The C runtime's own parse of the wide command line (msvcrt.dll exports it; no public header
+// declares it). Its last parameter points at the new-handler mode, an int.
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment, int wildcards,
+                              int* startupMode);
 
 namespace icogen::convert {
 namespace windows {
@@ -44,6 +49,17 @@ namespace {
 
 bool startsWith(const std::wstring& text, const wchar_t* prefix) {
     return text.rfind(prefix, 0) == 0;
+}
+
+// Upper case as the file system compares names, whatever the user's language.
+std::wstring upperCase(const std::wstring& text) {
+    if (text.empty() || text.size() > 0x7FFFFFFF) return text;
+    std::wstring upper(text.size(), L'\0');
+    const int size = static_cast<int>(text.size());
+    if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(), size, upper.data(),
+                        size, nullptr, nullptr, 0) != size)
+        return text;
+    return upper;
 }
 
 // The full path, as Windows resolves it (the current folder, "." and "..", '/' as '\\'); empty
@@ -85,7 +101,7 @@ bool isForbiddenName(std::wstring_view name) {
     // The device names hold with any extension ("nul.txt"), and before trailing spaces.
     std::wstring stem(name.substr(0, name.find(L'.')));
     while (!stem.empty() && stem.back() == L' ') stem.pop_back();
-    ::CharUpperBuffW(stem.data(), static_cast<DWORD>(stem.size()));
+    stem = upperCase(stem);
     for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
         if (stem == device) return true;
     return stem.size() == 4 && (startsWith(stem, L"COM") || startsWith(stem, L"LPT")) &&
@@ -172,11 +188,10 @@ bool sameFile(const std::string& a, const std::string& b) {
 std::string absoluteKey(const std::string& localPath) {
     const auto wide = widen(localPath);
     if (!wide || wide->empty()) return localPath;
-    std::wstring full = windows::fullPath(*wide);
+    const std::wstring full = windows::fullPath(*wide);
     if (full.empty()) return localPath;
     // Names differing only in case are one file on Windows.
-    ::CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
-    return windows::narrow(full);
+    return windows::narrow(windows::upperCase(full));
 }
 
 bool isSeparator(char c) {
@@ -202,12 +217,16 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
     // The console shows what the program writes as UTF-8, as the names are kept.
     ::SetConsoleOutputCP(CP_UTF8);
     // argv is in the ANSI code page, which cannot hold every name: the wide command line can.
+    // Parsed as the C runtime parses argv, without expanding wildcards (Windows' shells leave
+    // them to the program, and this one takes names as they are).
     int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (wide == nullptr) return {argv + (argc > 0 ? 1 : 0), argv + argc};
+    wchar_t** wide = nullptr;
+    wchar_t** environment = nullptr;
+    int startupMode = 0;
+    if (__wgetmainargs(&count, &wide, &environment, 0, &startupMode) < 0 || wide == nullptr)
+        return {argv + (argc > 0 ? 1 : 0), argv + argc};
     std::vector<std::string> arguments;
     for (int i = 1; i < count; ++i) arguments.push_back(windows::narrow(wide[i]));
-    ::LocalFree(wide);
     return arguments;
 }
 

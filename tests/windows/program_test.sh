@@ -8,7 +8,8 @@
 #   - a conversion over the picture itself is refused, also through a hard link (the 8.3 short
 #     name is checked in the file layer's own tests, convert/file_system_windows_test.cpp);
 #   - an SVG gives exit 1 and one line saying that this build reads no SVG;
-#   - the .exe carries the application icon and a version record of the program's version;
+#   - the .exe carries the application icon and a version record of the program's version, and
+#     loads no DLL but kernel32 and the C runtime;
 #   - the same bytes: every raster picture of the corpus that the Linux build converts gives a
 #     byte-identical icon from the .exe (--size 16,32 and --sizes 16,32,48,256; --set windows,web
 #     for every fourth picture, a set taking a run of its own).
@@ -155,6 +156,18 @@ print(f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF} {pms >> 16}.{pms & 0xF
         cmp -s -n "$(stat -c %s "$app_icon")" "$work/resource.ico" "$app_icon"
 else
     echo "SKIP the resources: wrestool (icoutils) is not installed"
+    skipped=$((skipped + 1))
+fi
+
+# --- what it loads ----------------------------------------------------------------------------
+# Each DLL beyond kernel32 and the C runtime (shell32, user32, ...) adds to every start: under
+# Wine shell32 and user32 together cost about a third of a small conversion's time.
+if command -v x86_64-w64-mingw32-objdump >/dev/null; then
+    dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr A-Z a-z |
+        sort | tr '\n' ' ')
+    check "it loads kernel32 and msvcrt only (it loads: $dlls)" [ "$dlls" = "kernel32.dll msvcrt.dll " ]
+else
+    echo "SKIP what it loads: x86_64-w64-mingw32-objdump is not installed"
     skipped=$((skipped + 1))
 fi
 
