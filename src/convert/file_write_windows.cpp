@@ -84,6 +84,42 @@ bool isReadOnly(const std::wstring& path) {
            !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool heldError(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// A virus scanner, the search indexer or a preview may hold a file open for a moment: `attempt`
+// (true when it succeeded) is tried again for about a second while it fails because the file is
+// held. Returns 0 when it succeeded, else its last error.
+template <typename Attempt>
+DWORD untilLetGo(const Attempt& attempt, bool accessDeniedMeansHeld) {
+    for (DWORD wait = 10;; wait *= 2) {
+        if (attempt()) return 0;
+        const DWORD error = ::GetLastError() != 0 ? ::GetLastError() : ERROR_GEN_FAILURE;
+        const bool held =
+            heldError(error) || (accessDeniedMeansHeld && error == ERROR_ACCESS_DENIED);
+        if (!held || wait > 640) return error;
+        ::Sleep(wait);
+    }
+}
+
+// Whether a program holds the file open without letting it be replaced (as an editor may, for
+// as long as it likes): its replacement would then fail after the rest of a set was already in
+// place. Other reasons the open fails are left for the move to tell.
+bool heldByAnotherProgram(const std::wstring& path) {
+    const DWORD error = untilLetGo(
+        [&] {
+            const HANDLE file = ::CreateFileW(
+                path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+            if (file == INVALID_HANDLE_VALUE) return false;
+            ::CloseHandle(file);
+            return true;
+        },
+        false);
+    return heldError(error);
+}
+
 }  // namespace
 
 StageResult stageFile(const std::string& localPath, const ByteBuffer& bytes) {
@@ -102,6 +138,7 @@ StageResult stageFile(const std::string& localPath, const ByteBuffer& bytes) {
     if (replacing && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
     // The move would replace a file its owner protected: refuse instead.
     if (replacing && isReadOnly(target)) return {WriteStatus::ReadOnly, {}};
+    if (replacing && heldByAnotherProgram(target)) return {WriteStatus::RenameFailed, {}};
 
     // A short name of its own, not the target's name plus a suffix: a target name near the
     // 255-character limit must not make the temporary name too long.
@@ -136,18 +173,14 @@ WriteStatus commitStaged(const StagedFile& file) {
     if (!temp || !target) return WriteStatus::RenameFailed;
     // The file may have been protected since it was staged.
     if (isReadOnly(*target)) return WriteStatus::ReadOnly;
-    // A virus scanner, the search indexer or a preview may hold the file open for a moment:
-    // the move is tried again for about a second before it counts as failed.
-    for (DWORD wait = 10;; wait *= 2) {
-        if (::MoveFileExW(temp->c_str(), target->c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return WriteStatus::Ok;
-        const DWORD error = ::GetLastError();
-        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-                          error == ERROR_ACCESS_DENIED;
-        if (!held || wait > 640) return WriteStatus::RenameFailed;
-        ::Sleep(wait);
-    }
+    // A move onto a file another program has open may fail with "access denied" too.
+    const DWORD error = untilLetGo(
+        [&] {
+            return ::MoveFileExW(temp->c_str(), target->c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        },
+        true);
+    return error == 0 ? WriteStatus::Ok : WriteStatus::RenameFailed;
 }
 
 void discardStaged(const StagedFile& file) {

@@ -147,15 +147,22 @@ TEST(WindowsFiles, AFileHeldOpenForAMomentIsReplacedWhenLetGo) {
     EXPECT_EQ(readFile(file).data(), kNew);
     EXPECT_EQ(filesBeside(folder.filePath(""), "held.ico"), 0);
 
-    // Held for good: the write fails after about a second, and the file is as it was.
+    // Held for good: found when the file is staged, after about a second, before anything is
+    // moved into place (a set stages all its files first), and the file is as it was.
+    const std::string beside = folder.filePath("beside.ico");
+    const StageResult free = stageFile(beside, kNew);
+    ASSERT_EQ(free.status, WriteStatus::Ok);
     held = ::CreateFileW(wide(file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const DWORD start = ::GetTickCount();
+    EXPECT_EQ(stageFile(file, kOld).status, WriteStatus::RenameFailed);
     EXPECT_EQ(writeFileAtomically(file, kOld), WriteStatus::RenameFailed);
-    EXPECT_LT(::GetTickCount() - start, 5000u);
+    EXPECT_LT(::GetTickCount() - start, 10000u);
+    discardStaged(free.file);
     ::CloseHandle(held);
     EXPECT_EQ(readFile(file).data(), kNew);
+    EXPECT_EQ(pathKind(beside), PathKind::Nothing);
     EXPECT_EQ(filesBeside(folder.filePath(""), "held.ico"), 0);
 }
 
