@@ -62,8 +62,8 @@ std::wstring upperCase(const std::wstring& text) {
     return upper;
 }
 
-// The full path, as Windows resolves it (the current folder, "." and "..", '/' as '\\'); empty
-// when it cannot be had.
+}  // namespace
+
 std::wstring fullPath(const std::wstring& path) {
     const DWORD length = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (length == 0) return {};
@@ -73,8 +73,6 @@ std::wstring fullPath(const std::wstring& path) {
     full.resize(written);
     return full;
 }
-
-}  // namespace
 
 std::wstring longForm(const std::wstring& path) {
     // The shortest limit: a folder's name must leave room for an 8.3 file name in it.

@@ -13,6 +13,10 @@ namespace icogen::convert::windows {
 // The UTF-8 path as UTF-16; none when it is not valid UTF-8 (no file has such a name).
 std::optional<std::wstring> widen(const std::string& utf8);
 
+// The full path, as Windows resolves it (the current folder, "." and "..", '/' as '\\'); empty
+// when it cannot be had.
+std::wstring fullPath(const std::wstring& path);
+
 // The path as the file calls take it. A path whose full form is long (from 248 characters, a
 // folder's limit; files have 260) is made full and given the \\?\ prefix (\\?\UNC\ for a
 // share), which lifts the limit; any other stays as it is, so that "NUL" or "CON" keep meaning

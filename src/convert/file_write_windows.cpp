@@ -67,13 +67,8 @@ std::wstring writeTarget(const std::wstring& path) {
             }
         }
     }
-    const DWORD length = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (length == 0) return {};
-    std::wstring full(length, L'\0');
-    const DWORD written = ::GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
-    if (written == 0 || written >= length) return {};
-    full.resize(written);
-    return longForm(full);
+    const std::wstring full = windows::fullPath(path);
+    return full.empty() ? full : longForm(full);
 }
 
 bool isReadOnly(const std::wstring& path) {
