@@ -119,7 +119,10 @@ int makeIconSet(const Options& options, std::ostream& out, std::ostream& err) {
     const iconset::SetWriteResult written = iconset::writeSet(folder, made.files);
     if (!written.ok()) {
         report.fail(pictureArg, "cannot write " + written.path + ": " +
-                                    writeReason(written.status) + "; nothing was written");
+                                    writeReason(written.status) +
+                                    (written.undone ? "; nothing was written"
+                                                    : "; files already in place could not all "
+                                                      "be put back"));
         return exitFailed;
     }
     for (const iconset::Platform platform : request.platforms) {

@@ -22,8 +22,10 @@ WriteStatus writeFileAtomically(const std::string& localPath, const ByteBuffer& 
 // under a temporary name in the target's folder (flushed and read back); commitStaged puts the
 // file in place, discardStaged removes it. Nothing at the target changes before the commit.
 struct StagedFile {
-    std::string temporary;  // empty when nothing was staged
-    std::string target;     // the file the commit replaces (a link's target, not the link)
+    std::string temporary;   // empty when nothing was staged
+    std::string target;      // the file the commit replaces (a link's target, not the link)
+    bool replacing = false;  // a file was at the target when it was staged
+    std::string replaced;    // see keepReplaced; empty when none was kept
 };
 struct StageResult {
     WriteStatus status = WriteStatus::CannotCreate;
@@ -32,5 +34,14 @@ struct StageResult {
 StageResult stageFile(const std::string& localPath, const ByteBuffer& bytes);
 WriteStatus commitStaged(const StagedFile& file);
 void discardStaged(const StagedFile& file);
+
+// So that a commit can be undone: before it, keepReplaced gives the file at the target a second
+// name beside it (a hard link: nothing is copied, and the file keeps its owner and permissions).
+// False when the file system has no second names: that commit cannot be undone. undoCommit puts
+// the replaced file back, or removes the committed file when it replaced none (false when it
+// cannot); dropReplaced removes the second name when it is no longer needed.
+bool keepReplaced(StagedFile& file);
+bool undoCommit(const StagedFile& file);
+void dropReplaced(const StagedFile& file);
 
 }  // namespace icogen::convert

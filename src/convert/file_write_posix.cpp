@@ -127,7 +127,7 @@ StageResult stageFile(const std::string& localPath, const ByteBuffer& bytes) {
     if (::fsync(fd.get()) != 0) return fail(WriteStatus::WriteFailed);
     if (!fd.close()) return fail(WriteStatus::WriteFailed);
     if (!sameContent(temp, bytes)) return fail(WriteStatus::VerifyFailed);
-    return {WriteStatus::Ok, {temp, target}};
+    return {WriteStatus::Ok, {temp, target, replacing, {}}};
 }
 
 WriteStatus commitStaged(const StagedFile& file) {
@@ -145,6 +145,31 @@ WriteStatus commitStaged(const StagedFile& file) {
 
 void discardStaged(const StagedFile& file) {
     if (!file.temporary.empty()) ::unlink(file.temporary.c_str());
+}
+
+bool keepReplaced(StagedFile& file) {
+    if (!file.replacing || file.temporary.empty()) return true;
+    const std::string folder = std::filesystem::path(file.target).parent_path().string();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string name = folder + "/.icogen-" + randomName() + ".old";
+        if (::link(file.target.c_str(), name.c_str()) == 0) {
+            file.replaced = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+bool undoCommit(const StagedFile& file) {
+    if (!file.replaced.empty()) return ::rename(file.replaced.c_str(), file.target.c_str()) == 0;
+    // Without a second name, the file that was there is gone: the new one stays.
+    if (file.replacing) return false;
+    return ::unlink(file.target.c_str()) == 0;
+}
+
+void dropReplaced(const StagedFile& file) {
+    if (!file.replaced.empty()) ::unlink(file.replaced.c_str());
 }
 
 }  // namespace icogen::convert

@@ -158,7 +158,7 @@ StageResult stageFile(const std::string& localPath, const ByteBuffer& bytes) {
     if (!::FlushFileBuffers(file.get())) return fail(WriteStatus::WriteFailed);
     if (!file.close()) return fail(WriteStatus::WriteFailed);
     if (!sameContent(temp, bytes)) return fail(WriteStatus::VerifyFailed);
-    return {WriteStatus::Ok, {narrow(temp), narrow(target)}};
+    return {WriteStatus::Ok, {narrow(temp), narrow(target), replacing, {}}};
 }
 
 WriteStatus commitStaged(const StagedFile& file) {
@@ -181,6 +181,49 @@ WriteStatus commitStaged(const StagedFile& file) {
 void discardStaged(const StagedFile& file) {
     if (file.temporary.empty()) return;
     if (const auto temp = systemPath(file.temporary)) ::DeleteFileW(temp->c_str());
+}
+
+bool keepReplaced(StagedFile& file) {
+    if (!file.replacing || file.temporary.empty()) return true;
+    const auto target = systemPath(file.target);
+    if (!target) return false;
+    const std::size_t slash = target->find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return false;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string name = randomName();
+        const std::wstring link = longForm(target->substr(0, slash + 1) + L".icogen-" +
+                                           std::wstring(name.begin(), name.end()) + L".old");
+        if (::CreateHardLinkW(link.c_str(), target->c_str(), nullptr)) {
+            file.replaced = narrow(link);
+            return true;
+        }
+        if (::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_FILE_EXISTS)
+            return false;
+    }
+    return false;
+}
+
+bool undoCommit(const StagedFile& file) {
+    const auto target = systemPath(file.target);
+    if (!target) return false;
+    if (!file.replaced.empty()) {
+        const auto replaced = systemPath(file.replaced);
+        return replaced && untilLetGo(
+                               [&] {
+                                   return ::MoveFileExW(replaced->c_str(), target->c_str(),
+                                                        MOVEFILE_REPLACE_EXISTING |
+                                                            MOVEFILE_WRITE_THROUGH) != 0;
+                               },
+                               true) == 0;
+    }
+    // Without a second name, the file that was there is gone: the new one stays.
+    if (file.replacing) return false;
+    return ::DeleteFileW(target->c_str()) != 0;
+}
+
+void dropReplaced(const StagedFile& file) {
+    if (file.replaced.empty()) return;
+    if (const auto replaced = systemPath(file.replaced)) ::DeleteFileW(replaced->c_str());
 }
 
 }  // namespace icogen::convert

@@ -30,12 +30,22 @@ std::vector<std::string> foldersOf(const std::string& folder,
     return folders;
 }
 
-SetWriteResult writeSet(const std::string& folder, const std::vector<MadeFile>& files) {
+namespace {
+
+void removeFolders(const std::vector<std::string>& created) {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) convert::removeFolder(*it);
+}
+
+}  // namespace
+
+SetWriteResult stageSet(const std::string& folder, const std::vector<MadeFile>& files,
+                        StagedSet& staged) {
+    staged = {};
     std::vector<std::string> created;
-    std::vector<convert::StagedFile> staged;
     auto undo = [&](SetWriteResult result) {
-        for (const convert::StagedFile& s : staged) convert::discardStaged(s);
-        for (auto it = created.rbegin(); it != created.rend(); ++it) convert::removeFolder(*it);
+        for (const convert::StagedFile& s : staged.files) convert::discardStaged(s);
+        staged.files.clear();
+        removeFolders(created);
         return result;
     };
 
@@ -58,24 +68,51 @@ SetWriteResult writeSet(const std::string& folder, const std::vector<MadeFile>& 
     std::optional<SetWriteResult> failure;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (results[i].status == convert::WriteStatus::Ok)
-            staged.push_back(std::move(results[i].file));
+            staged.files.push_back(std::move(results[i].file));
         else if (!failure)
             failure = SetWriteResult{results[i].status, folder + '/' + files[i].path};
     }
     if (failure) return undo(*failure);
-
-    // Everything is written: now into place.
-    std::vector<convert::WriteStatus> committed(staged.size(), convert::WriteStatus::Ok);
-    forEachIndex(staged.size(), kWriters, [&](std::size_t i, std::size_t) {
-        committed[i] = convert::commitStaged(staged[i]);
-    });
-    for (std::size_t i = 0; i < staged.size(); ++i) {
-        if (committed[i] == convert::WriteStatus::Ok) continue;
-        for (std::size_t j = 0; j < staged.size(); ++j)
-            if (committed[j] != convert::WriteStatus::Ok) convert::discardStaged(staged[j]);
-        return {committed[i], staged[i].target};
-    }
+    staged.createdFolders = std::move(created);
     return {};
+}
+
+SetWriteResult commitSet(const StagedSet& set) {
+    // Second names for the files the renames replace, so that each rename can be undone.
+    std::vector<convert::StagedFile> files = set.files;
+    for (convert::StagedFile& f : files) convert::keepReplaced(f);
+
+    std::vector<convert::WriteStatus> committed(files.size(), convert::WriteStatus::Ok);
+    forEachIndex(files.size(), kWriters, [&](std::size_t i, std::size_t) {
+        committed[i] = convert::commitStaged(files[i]);
+    });
+    const auto failed = std::find_if(committed.begin(), committed.end(), [](auto status) {
+        return status != convert::WriteStatus::Ok;
+    });
+    if (failed == committed.end()) {
+        for (const convert::StagedFile& f : files) convert::dropReplaced(f);
+        return {};
+    }
+
+    // One could not be put in place: put back what the others replaced.
+    const auto at = static_cast<std::size_t>(failed - committed.begin());
+    SetWriteResult result{*failed, files[at].target};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (committed[i] == convert::WriteStatus::Ok)
+            result.undone = convert::undoCommit(files[i]) && result.undone;
+        else
+            convert::discardStaged(files[i]);
+        convert::dropReplaced(files[i]);
+    }
+    removeFolders(set.createdFolders);
+    return result;
+}
+
+SetWriteResult writeSet(const std::string& folder, const std::vector<MadeFile>& files) {
+    StagedSet staged;
+    const SetWriteResult result = stageSet(folder, files, staged);
+    if (!result.ok()) return result;
+    return commitSet(staged);
 }
 
 }  // namespace icogen::iconset

@@ -176,6 +176,50 @@ TEST_F(FileTest, ARelativeNameIsWrittenInTheCurrentFolder) {
     EXPECT_EQ(entries(), std::set<std::string>{"a.ico"});
 }
 
+// What a set relies on to undo renames already made when a later one fails.
+TEST_F(FileTest, ACommitCanBeUndoneWhenTheReplacedFileWasKept) {
+    putFile(path("old.ico"), bytesOf("old bytes"));
+#ifndef _WIN32
+    ASSERT_EQ(::chmod(path("old.ico").c_str(), 0640), 0);
+#endif
+    struct Case {
+        const char* name;
+        bool existed;
+    };
+    for (const Case c : {Case{"old.ico", true}, Case{"new.ico", false}}) {
+        SCOPED_TRACE(c.name);
+        StageResult staged = stageFile(path(c.name), bytesOf("new bytes"));
+        ASSERT_EQ(staged.status, WriteStatus::Ok);
+        EXPECT_EQ(staged.file.replacing, c.existed);
+        ASSERT_TRUE(keepReplaced(staged.file));
+        EXPECT_EQ(staged.file.replaced.empty(), !c.existed);
+        ASSERT_EQ(commitStaged(staged.file), WriteStatus::Ok);
+        EXPECT_EQ(readFileBytes(path(c.name)), bytesOf("new bytes"));
+        ASSERT_TRUE(undoCommit(staged.file));
+        dropReplaced(staged.file);
+        if (c.existed)
+            EXPECT_EQ(readFileBytes(path(c.name)), bytesOf("old bytes"));
+        else
+            EXPECT_FALSE(fs::exists(path(c.name)));
+        EXPECT_EQ(entries(), std::set<std::string>{"old.ico"}) << "no second name is left";
+    }
+#ifndef _WIN32
+    struct stat st {};
+    ASSERT_EQ(::stat(path("old.ico").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the very file is back, with its permissions";
+    EXPECT_EQ(st.st_nlink, 1u);
+#endif
+
+    // Not undone: the second name is dropped and the new file stays, alone.
+    StageResult staged = stageFile(path("old.ico"), bytesOf("newer"));
+    ASSERT_EQ(staged.status, WriteStatus::Ok);
+    ASSERT_TRUE(keepReplaced(staged.file));
+    ASSERT_EQ(commitStaged(staged.file), WriteStatus::Ok);
+    dropReplaced(staged.file);
+    EXPECT_EQ(readFileBytes(path("old.ico")), bytesOf("newer"));
+    EXPECT_EQ(entries(), std::set<std::string>{"old.ico"});
+}
+
 TEST_F(FileTest, ReadYieldsAllBytesOrNothing) {
     ByteBuffer all(70000);
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i * 7);

@@ -113,5 +113,30 @@ TEST_F(WritingASet, AFolderThatCannotBeMadeIsNamedAndTheFoldersMadeAreRemoved) {
     EXPECT_EQ(tree(), std::vector<std::string>{"web"});
 }
 
+// The renames come last and almost never fail; when one does (here: its temporary file was
+// taken away), those already made are undone: replaced files are back, new ones and the folders
+// made are gone.
+TEST_F(WritingASet, ARenameThatFailsUndoesTheOthers) {
+    fs::create_directories(path("set/web"));
+    test::putFile(path("set/web/a.txt"), ByteBuffer(4, 'x'));
+    test::putFile(path("set/c.txt"), ByteBuffer(2, 'y'));
+    const auto before = tree();
+    StagedSet staged;
+    ASSERT_TRUE(stageSet(path("set"), files(1000), staged).ok());
+    ASSERT_EQ(staged.files.size(), 3u);
+    ASSERT_EQ(staged.createdFolders, std::vector<std::string>{path("set") + "/web/deep"});
+    // The middle one, so that whichever order the renames take, some come before it.
+    const convert::StagedFile lost = staged.files[1];
+    ASSERT_TRUE(fs::remove(lost.temporary));
+
+    const SetWriteResult r = commitSet(staged);
+    EXPECT_EQ(r.status, convert::WriteStatus::RenameFailed);
+    EXPECT_EQ(r.path, lost.target);
+    EXPECT_TRUE(r.undone);
+    EXPECT_EQ(tree(), before) << "no file of the set, no second name, no new folder";
+    EXPECT_EQ(convert::readFileBytes(path("set/web/a.txt")), ByteBuffer(4, 'x'));
+    EXPECT_EQ(convert::readFileBytes(path("set/c.txt")), ByteBuffer(2, 'y'));
+}
+
 }  // namespace
 }  // namespace icogen::iconset
