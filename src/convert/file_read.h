@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,9 +41,13 @@ ReadResult readFile(const std::string& localPath);
 // The bytes alone, empty whatever the reason; for callers that only read files back.
 ByteBuffer readFileBytes(const std::string& localPath);
 
-// A buffer of `size` bytes for a file's contents, or null when memory cannot hold it. What the
-// readers of every system share.
-std::shared_ptr<ByteBuffer> bufferForFile(std::uint64_t size);
+// What the readers of every system share, once the file is open and its size known: the size
+// checked against the limit, one buffer of that size (TooLarge when memory cannot hold it),
+// filled by readSome(into, want), which returns how many bytes it read (at most `want`, at most
+// 1 GiB), 0 at the file's end, or a negative number on an error. A file that shrank while it was
+// read gives what it had.
+ReadResult readWhole(std::uint64_t size,
+                     const std::function<std::int64_t(std::uint8_t*, std::size_t)>& readSome);
 
 // The limit as people write it: "1 GiB".
 std::string maxReadSizeText();

@@ -3,10 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <new>
-#include <stdexcept>
 
 #include "convert/file_read.h"
 
@@ -59,26 +56,13 @@ ReadResult readFile(const std::string& localPath) {
     if (::fstat(file.get(), &info) != 0) return failed(ReadStatus::Unreadable);
     if (!S_ISREG(info.st_mode)) return failed(ReadStatus::NotARegularFile);
     if (info.st_size < 0) return failed(ReadStatus::Unreadable);
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (size > maxReadSize) return failed(ReadStatus::TooLarge);
-    if (size == 0) return ReadResult{ReadStatus::Ok, nullptr};
-
-    const std::shared_ptr<ByteBuffer> bytes = bufferForFile(size);
-    if (!bytes) return failed(ReadStatus::TooLarge);
-    std::uint64_t done = 0;
-    while (done < size) {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, 1u << 30));
-        const ssize_t n = ::read(file.get(), bytes->data() + done, want);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return failed(ReadStatus::Unreadable);
-        }
-        if (n == 0) break;  // the file shrank while it was read
-        done += static_cast<std::uint64_t>(n);
-    }
-    if (done == 0) return ReadResult{ReadStatus::Ok, nullptr};
-    bytes->resize(static_cast<std::size_t>(done));  // shrinking never allocates
-    return ReadResult{ReadStatus::Ok, std::move(bytes)};
+    return readWhole(static_cast<std::uint64_t>(info.st_size),
+                     [&](std::uint8_t* into, std::size_t want) -> std::int64_t {
+                         for (;;) {
+                             const ssize_t n = ::read(file.get(), into, want);
+                             if (n >= 0 || errno != EINTR) return n;
+                         }
+                     });
 }
 
 }  // namespace icogen::convert

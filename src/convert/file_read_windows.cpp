@@ -1,9 +1,6 @@
 // Reading a picture file whole on Windows, with the path in UTF-8.
 #include <windows.h>
 
-#include <algorithm>
-#include <new>
-#include <stdexcept>
 
 #include "convert/file_read.h"
 #include "convert/file_system_windows.h"
@@ -59,23 +56,11 @@ ReadResult readFile(const std::string& localPath) {
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return failed(ReadStatus::NotARegularFile);
     const std::uint64_t size = std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
-    if (size > maxReadSize) return failed(ReadStatus::TooLarge);
-    if (size == 0) return ReadResult{ReadStatus::Ok, nullptr};
-
-    const std::shared_ptr<ByteBuffer> bytes = bufferForFile(size);
-    if (!bytes) return failed(ReadStatus::TooLarge);
-    std::uint64_t done = 0;
-    while (done < size) {
-        const auto want = static_cast<DWORD>(std::min<std::uint64_t>(size - done, 1u << 30));
-        DWORD got = 0;
-        if (!::ReadFile(file.get(), bytes->data() + done, want, &got, nullptr))
-            return failed(ReadStatus::Unreadable);
-        if (got == 0) break;  // the file shrank while it was read
-        done += got;
-    }
-    if (done == 0) return ReadResult{ReadStatus::Ok, nullptr};
-    bytes->resize(static_cast<std::size_t>(done));  // shrinking never allocates
-    return ReadResult{ReadStatus::Ok, std::move(bytes)};
+    return readWhole(size, [&](std::uint8_t* into, std::size_t want) -> std::int64_t {
+        DWORD got = 0;  // want is at most 1 GiB: a DWORD holds it
+        if (!::ReadFile(file.get(), into, static_cast<DWORD>(want), &got, nullptr)) return -1;
+        return got;
+    });
 }
 
 }  // namespace icogen::convert
