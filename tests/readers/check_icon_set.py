@@ -133,6 +133,15 @@ def content_box(path):
     return image.getchannel("A").point(lambda a: 255 if a >= 8 else 0).getbbox(), image.size
 
 
+def declared_sizes_hold(label, listing, folder, entries, file_key, size_key):
+    """Each file a JSON listing names exists at the size it declares ("WxH")."""
+    for entry in entries:
+        w, h = (int(v) for v in entry[size_key].split("x"))
+        with Image.open(os.path.join(folder, entry[file_key])) as im:
+            if im.size != (w, h):
+                fail(f"{label}: {listing} says {entry[file_key]} is {w}x{h}, it is {im.size}")
+
+
 def check_set(picture, folder, opaque):
     label = os.path.basename(picture)
     files = sorted(os.path.join(root, f) for root, _, names in os.walk(folder) for f in names)
@@ -197,11 +206,7 @@ def check_set(picture, folder, opaque):
 
     web = os.path.join(folder, "web")
     manifest = json.load(open(os.path.join(web, "manifest.webmanifest")))
-    for icon in manifest["icons"]:
-        w, h = (int(v) for v in icon["sizes"].split("x"))
-        with Image.open(os.path.join(web, icon["src"])) as im:
-            if im.size != (w, h):
-                fail(f"{label}: manifest says {icon['src']} is {w}x{h}, it is {im.size}")
+    declared_sizes_hold(label, "manifest.webmanifest", web, manifest["icons"], "src", "sizes")
     if sorted(i["purpose"] for i in manifest["icons"]) != ["any", "any", "maskable"]:
         fail(f"{label}: manifest purposes {[i['purpose'] for i in manifest['icons']]}")
     if manifest["start_url"] != WEB_PATH or manifest["background_color"] != "#204060":
@@ -215,11 +220,7 @@ def check_set(picture, folder, opaque):
             fail(f"{label}: head.html names {h}, which was not written")
     ios = os.path.join(folder, "ios", "AppIcon.appiconset")
     contents = json.load(open(os.path.join(ios, "Contents.json")))
-    for image in contents["images"]:
-        w, h = (int(v) for v in image["size"].split("x"))
-        with Image.open(os.path.join(ios, image["filename"])) as im:
-            if im.size != (w, h):
-                fail(f"{label}: Contents.json says {w}x{h}, the file is {im.size}")
+    declared_sizes_hold(label, "Contents.json", ios, contents["images"], "filename", "size")
 
     # Layouts.
     for rel in ("web/apple-touch-icon.png", "ios/AppIcon.appiconset/AppIcon-1024.png",
