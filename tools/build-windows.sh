@@ -136,6 +136,21 @@ cmake_lib() {
     cmake --install "$out/deps-build/$name" >/dev/null
 }
 
+# static_lib NAME SOURCE_TREE C_FILE...: a library that comes with a Unix Makefile only, compiled
+# file by file into $deps/lib/libNAME.a.
+static_lib() {
+    local name=$1 tree=$2 c o
+    shift 2
+    local build=$out/deps-build/$name objects=()
+    mkdir -p "$build"
+    for c in "$@"; do
+        o=$build/$(basename "$(dirname "$c")")-$(basename "$c" .c).o
+        "${cc[@]}" -O2 -Wall -c "$c" -I"$tree" -o "$o"
+        objects+=("$o")
+    done
+    rm -f "$deps/lib/lib$name.a"
+    $host-gcc-ar-posix rcs "$deps/lib/lib$name.a" "${objects[@]}"
+}
 built() { [ -f "$deps/.built-$1" ]; }
 mark_built() { touch "$deps/.built-$1"; }
 mkdir -p "$deps/lib" "$deps/include" "$deps/licenses"
@@ -163,33 +178,15 @@ for entry in "${sources[@]}"; do
             ;;
         giflib)
             # giflib has only a Makefile for Unix: its library is eight C files.
-            gif_build=$out/deps-build/giflib
-            mkdir -p "$gif_build"
-            objects=()
-            for c in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray \
-                     quantize; do
-                "${cc[@]}" -O2 -Wall -c "$tree/$c.c" -I"$tree" \
-                    -o "$gif_build/$c.o"
-                objects+=("$gif_build/$c.o")
-            done
-            rm -f "$deps/lib/libgif.a"
-            $host-gcc-ar-posix rcs "$deps/lib/libgif.a" "${objects[@]}"
+            static_lib gif "$tree" "$tree"/{dgif_lib,egif_lib,gifalloc,gif_err,gif_font}.c \
+                "$tree"/{gif_hash,openbsd-reallocarray,quantize}.c
             cp "$tree/gif_lib.h" "$deps/include/"
             cp "$tree/COPYING" "$deps/licenses/giflib.txt"
             ;;
         libdeflate)
             # libdeflate 1.14 has only a Makefile: its library is the C files in lib/, with the
             # CPU feature checks for x86 (the ARM ones compile to nothing here).
-            deflate_build=$out/deps-build/libdeflate
-            mkdir -p "$deflate_build"
-            objects=()
-            for c in "$tree"/lib/*.c "$tree"/lib/x86/*.c; do
-                o=$deflate_build/$(basename "$(dirname "$c")")-$(basename "$c" .c).o
-                "${cc[@]}" -O2 -Wall -c "$c" -I"$tree" -o "$o"
-                objects+=("$o")
-            done
-            rm -f "$deps/lib/libdeflate.a"
-            $host-gcc-ar-posix rcs "$deps/lib/libdeflate.a" "${objects[@]}"
+            static_lib deflate "$tree" "$tree"/lib/*.c "$tree"/lib/x86/*.c
             cp "$tree/libdeflate.h" "$deps/include/"
             cp "$tree/COPYING" "$deps/licenses/libdeflate.txt"
             ;;
