@@ -1,7 +1,6 @@
 // Reading a picture file whole on Windows, with the path in UTF-8.
 #include <windows.h>
 
-
 #include "convert/file_read.h"
 #include "convert/file_system_windows.h"
 
